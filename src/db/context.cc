@@ -35,21 +35,15 @@ void Context::Cancel() {
   // one: what a callback touches stays valid until it has finished.
   std::lock_guard lock(mu_);
   if (done_) return;
-  done_ = true;
+  done_.store(true, std::memory_order_release);
   auto callbacks = std::move(callbacks_);
   callbacks_.clear();
   for (auto& [id, f] : callbacks) f();
 }
 
-bool Context::Done() const {
-  std::lock_guard lock(mu_);
-  return done_;
-}
+bool Context::Done() const { return done_.load(std::memory_order_acquire); }
 
-Error Context::Err() const {
-  std::lock_guard lock(mu_);
-  return done_ ? Canceled() : Error();
-}
+Error Context::Err() const { return Done() ? Canceled() : Error(); }
 
 CancelRegistration Context::OnCancel(std::function<void()> f) const {
   if (!cancellable_) return {};

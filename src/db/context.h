@@ -5,6 +5,7 @@
 // Thread-safe. A context must outlive every registration made on it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,8 @@ class CancelRegistration {
   CancelRegistration(CancelRegistration&& other) noexcept;
   CancelRegistration& operator=(CancelRegistration&& other) noexcept;
   ~CancelRegistration();
+
+  bool Active() const { return context_ != nullptr; }
 
  private:
   friend class Context;
@@ -60,7 +63,7 @@ class Context {
 
   bool cancellable_ = true;
   mutable std::mutex mu_;
-  mutable bool done_ = false;
+  std::atomic<bool> done_ = false;  // read without the lock, so Done() is cheap
   mutable uint64_t next_id_ = 1;
   mutable std::vector<std::pair<uint64_t, std::function<void()>>> callbacks_;
 };

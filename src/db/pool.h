@@ -1,0 +1,91 @@
+// Pool: the bounded connection pool over MariaDB Connector/C, and the DBTX
+// that Queries runs on. Statements go as server-side prepared statements
+// (binary protocol: integers, dates and NULLs arrive typed), each connection
+// keeping the statements it has prepared. Every connection's session time
+// zone is UTC.
+//
+// Thread-safe: any number of threads run statements at once; each statement
+// takes a connection of its own and gives it back on every path (a cursor
+// when it is closed). When all connections are busy, callers wait. A broken
+// connection is discarded and a new one opened on demand, so the pool keeps
+// working after the database restarts. Errors of the server and the client
+// library are returned unchanged. A cancelled context abandons the statement
+// (the server is told to kill it) and the call returns Canceled().
+//
+// The pool must outlive every cursor taken from it.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db/dbtx.h"
+
+namespace kez {
+
+struct DbConfig {
+  std::string host = "localhost";
+  std::string port = "3306";  // text, as settings carry it
+  std::string user = "kez";
+  std::string password;
+  std::string database = "kez";
+  int max_open = 16;  // connections at most; callers wait beyond that
+};
+
+namespace mysql {
+class Conn;
+}
+
+class Pool final : public DBTX {
+ public:
+  // Checks the settings; connects only when a statement (or Ping) needs it.
+  static Result<std::unique_ptr<Pool>> Open(const DbConfig& config);
+  ~Pool() override;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // Makes sure a connection can be had and answers.
+  Error Ping(const Context& ctx);
+
+  struct Stats {
+    int open = 0;  // connections open or being opened
+    int idle = 0;  // of those, waiting in the pool
+  };
+  Stats GetStats() const;
+
+  Result<ExecResult> ExecContext(const Context& ctx, std::string_view query,
+                                 std::span<const FieldRef> args) override;
+  Result<std::unique_ptr<Stmt>> PrepareContext(const Context& ctx, std::string_view query) override;
+  Result<std::unique_ptr<Rows>> QueryContext(const Context& ctx, std::string_view query,
+                                             std::span<const FieldRef> args) override;
+  Row QueryRowContext(const Context& ctx, std::string_view query, std::span<const FieldRef> args) override;
+
+  // A statement running on a connection of the pool; internal to the pool and
+  // its cursors.
+  struct Running;
+
+ private:
+  friend class MysqlRows;
+  explicit Pool(const DbConfig& config, unsigned port);
+
+  struct Acquired;
+  Acquired Acquire(const Context& ctx);
+  void Release(std::unique_ptr<mysql::Conn> conn);
+  // Takes a connection and executes query with args on it.
+  Result<std::unique_ptr<Running>> Start(const Context& ctx, std::string_view query,
+                                         std::span<const FieldRef> args);
+  // Gives the statement's connection back, after repairing it when a kill was sent.
+  void Finish(Running& running);
+  void KillQuery(unsigned long thread_id) const;
+
+  const DbConfig config_;
+  const unsigned port_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<mysql::Conn>> idle_;
+  int open_ = 0;
+};
+
+}  // namespace kez
