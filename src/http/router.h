@@ -1,0 +1,77 @@
+// Matches a request to the operation that handles it: routes are tried in the
+// order they were registered; a route is a path pattern of literal segments
+// and {name} variables plus an optional list of methods. Prefix entries (file
+// mounts, subrouters) take every path under their prefix; a subrouter that has
+// no matching route lets the parent go on with its next entry. The table is
+// built before serving and only read afterwards, so matching needs no lock.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/request.h"
+#include "http/response_writer.h"
+
+namespace kez::http {
+
+using HandlerFunc = std::function<void(Request&, ResponseWriter&)>;
+
+struct RouteOptions {
+  // The handler reads its body through Request::body_reader instead of
+  // receiving it whole (uploads of any size).
+  bool stream_body = false;
+};
+
+class Router {
+ public:
+  // Registers `pattern` (e.g. "/customers/{id}") for `methods`; an empty list
+  // admits every method.
+  void Handle(std::string pattern, std::vector<std::string> methods, HandlerFunc handler,
+              RouteOptions options = {});
+  // A prefix entry for every method; the handler sees the whole request path.
+  void Mount(std::string prefix, HandlerFunc handler);
+  // A prefix entry whose own routes are written relative to `prefix`.
+  Router& Subrouter(std::string prefix);
+
+  enum class Outcome { kFound, kRedirect, kMethodNotAllowed, kNotFound };
+  struct Match {
+    Outcome outcome = Outcome::kNotFound;
+    const HandlerFunc* handler = nullptr;
+    RouteOptions options;
+    std::vector<std::pair<std::string, std::string>> vars;
+    std::string location;  // for kRedirect
+  };
+  // Matches a decoded path; `raw_query` is only used for a redirect's Location.
+  Match Find(std::string_view method, std::string_view path, std::string_view raw_query) const;
+
+  // Answers a request completely: 301 to the clean path, the handler, 405 with
+  // an empty body or the 404 "404 page not found".
+  void Serve(Request& req, ResponseWriter& w) const { Dispatch(Find(req.method, req.path, req.raw_query), req, w); }
+  // The same for a match found earlier (the server matches before it reads a body).
+  static void Dispatch(const Match& match, Request& req, ResponseWriter& w);
+
+ private:
+  struct Entry {
+    enum class Kind { kRoute, kMount, kSubrouter } kind;
+    std::vector<std::string> segments;  // kRoute: pattern split at "/"
+    std::string prefix;                 // kMount, kSubrouter
+    std::vector<std::string> methods;
+    HandlerFunc handler;
+    RouteOptions options;
+    std::unique_ptr<Router> sub;
+  };
+  // Tries the entries against `path`; sets *path_matched when some pattern
+  // matched with another method.
+  bool FindIn(std::string_view method, std::string_view path, Match* match,
+              bool* path_matched) const;
+
+  std::vector<Entry> entries_;
+};
+
+// Writes the standard not-found reply.
+void NotFound(ResponseWriter& w);
+
+}  // namespace kez::http
