@@ -1,2 +1,5 @@
-// kez-server: the back-office HTTP server. Takes no arguments; see README for settings.
-int main() { return 0; }
+// kez-server: the back office's HTTP server. It takes no arguments; settings
+// come from the environment and an optional .env file (see README.md).
+#include "server/app.h"
+
+int main() { kez::RunServer(); }

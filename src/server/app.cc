@@ -1,0 +1,45 @@
+#include "server/app.h"
+
+#include "db/pool.h"
+#include "db/queries.h"
+#include "http/router.h"
+#include "http/server.h"
+#include "server/env.h"
+#include "server/handlers_set.h"
+#include "server/log.h"
+#include "server/routes.h"
+
+namespace kez {
+
+void RunServer() {
+  if (!LoadDotEnv(".env")) Log("No .env file found");
+
+  DbConfig config;
+  config.host = getEnv("DB_HOST", "localhost");
+  config.port = getEnv("DB_PORT", "3306");
+  config.user = getEnv("DB_USER", "kez");
+  config.password = getEnv("DB_PASSWORD", "");
+  config.database = getEnv("DB_NAME", "kez");
+
+  auto [pool, open_err] = Pool::Open(config);
+  if (!open_err.ok()) Fatal("Failed to connect to database:" + open_err.message());
+  if (Error err = pool->Ping(Context::Background()); !err.ok()) {
+    Fatal("Failed to ping database:" + err.message());
+  }
+  Log("Connected to database successfully");
+
+  Queries queries(*pool);
+  Handlers handlers(queries);
+
+  http::Router router;
+  RegisterRoutes(router, handlers);
+
+  std::string port = getEnv("PORT", "8080");
+  Log("Starting server on port " + port);
+  http::Server server(router);
+  std::string err = server.Listen(port);
+  if (err.empty()) err = server.Run();
+  Fatal("Failed to start server:" + err);
+}
+
+}  // namespace kez

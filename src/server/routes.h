@@ -1,0 +1,19 @@
+// The route table: every path the server answers, in registration order.
+// Order matters: routes are tried first to last, and a literal segment is
+// registered before a variable that competes with it at the same position.
+#pragma once
+
+#include "http/router.h"
+
+namespace kez {
+
+class Handlers;
+
+// Registers the file mounts, the API subrouter and every root route on `r`.
+// The handler objects must outlive the router.
+void RegisterRoutes(http::Router& r, Handlers& h);
+
+// GET /api/v1/health: answers {"status":"ok"} whatever the database state.
+void HealthCheck(http::Request& req, http::ResponseWriter& w);
+
+}  // namespace kez

@@ -1,0 +1,60 @@
+#include "server/env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace kez {
+namespace {
+
+TEST(GetEnvTest, EmptyCountsAsUnset) {
+  setenv("KEZ_T_SET", "value", 1);
+  setenv("KEZ_T_EMPTY", "", 1);
+  unsetenv("KEZ_T_UNSET");
+  EXPECT_EQ(getEnv("KEZ_T_SET", "d"), "value");
+  EXPECT_EQ(getEnv("KEZ_T_EMPTY", "d"), "d");
+  EXPECT_EQ(getEnv("KEZ_T_UNSET", "d"), "d");
+}
+
+TEST(DotEnvTest, ParsesTheUsualForms) {
+  auto vars = ParseDotEnv(
+      "# settings\n"
+      "DB_HOST=db.example\n"
+      "export DB_PORT=3307\r\n"
+      "  DB_USER = kez  \n"
+      "DB_PASSWORD=\"p#ss \\\"word\\\"\\n\" # comment\n"
+      "DB_NAME='raw \\n'\n"
+      "PORT=9000 # trailing comment\n"
+      "EMPTY=\n"
+      "\n");
+  ASSERT_TRUE(vars);
+  std::map<std::string, std::string> want = {
+      {"DB_HOST", "db.example"}, {"DB_PORT", "3307"},          {"DB_USER", "kez"},
+      {"DB_PASSWORD", "p#ss \"word\"\n"}, {"DB_NAME", "raw \\n"}, {"PORT", "9000"},
+      {"EMPTY", ""}};
+  EXPECT_EQ(*vars, want);
+}
+
+TEST(DotEnvTest, RefusesFilesNotInTheForm) {
+  for (const char* bad : {"JUST_A_WORD\n", "=value\n", "1ABC=x\n", "A=\"unclosed\n", "A='x' junk\n"}) {
+    EXPECT_FALSE(ParseDotEnv(bad)) << bad;
+  }
+}
+
+TEST(DotEnvTest, TheEnvironmentWins) {
+  std::string path = ::testing::TempDir() + "/kez_env_test.env";
+  std::ofstream(path) << "KEZ_T_A=from-file\nKEZ_T_B=from-file\nKEZ_T_C=from-file\n";
+  setenv("KEZ_T_A", "from-env", 1);
+  setenv("KEZ_T_B", "", 1);
+  unsetenv("KEZ_T_C");
+  ASSERT_TRUE(LoadDotEnv(path));
+  EXPECT_STREQ(std::getenv("KEZ_T_A"), "from-env");
+  EXPECT_STREQ(std::getenv("KEZ_T_B"), "");  // set, though empty: the file does not replace it
+  EXPECT_EQ(getEnv("KEZ_T_B", "default"), "default");
+  EXPECT_STREQ(std::getenv("KEZ_T_C"), "from-file");
+  EXPECT_FALSE(LoadDotEnv(path + ".missing"));
+}
+
+}  // namespace
+}  // namespace kez
