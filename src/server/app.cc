@@ -29,7 +29,7 @@ void RunServer() {
   Log("Connected to database successfully");
 
   Queries queries(*pool);
-  Handlers handlers(queries);
+  Handlers handlers = NewHandlers(queries);
 
   http::Router router;
   RegisterRoutes(router, handlers);

@@ -1,17 +1,20 @@
-// The handler objects made once at start-up and shared by every request.
+// The handler objects, made once at start-up in a fixed order and shared by
+// every request until the process ends.
 #pragma once
+
+#include <memory>
+
+#include "handlers/customers.h"
 
 namespace kez {
 
 class Queries;
 
-class Handlers {
- public:
-  explicit Handlers(Queries& queries) : queries_(queries) {}
-  Queries& queries() { return queries_; }
-
- private:
-  Queries& queries_;
+struct Handlers {
+  std::unique_ptr<CustomerHandler> customer;
 };
+
+// Builds every handler object over the shared Queries.
+Handlers NewHandlers(Queries& queries);
 
 }  // namespace kez

@@ -1,0 +1,53 @@
+// The reply and request rules every handler object shares: plain-text error
+// replies, JSON replies, the created-id reply, HTML fragments, paging by
+// limit and offset, and the header tests for partial-page (htmx) and script
+// requests. Handlers call these instead of writing replies by hand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "http/request.h"
+#include "http/response_writer.h"
+#include "json/writer.h"
+
+namespace kez {
+
+// status, "text/plain; charset=utf-8", nosniff, the message and a line feed.
+void WriteError(http::ResponseWriter& w, int status, std::string_view message);
+
+// "application/json", the status, the JSON text and a line feed.
+void WriteJSONText(http::ResponseWriter& w, int status, std::string_view json);
+
+template <class T>
+void WriteJSON(http::ResponseWriter& w, int status, const T& value) {
+  WriteJSONText(w, status, json::Marshal(value));
+}
+
+// 201 with {"id":<id>}.
+void WriteCreatedID(http::ResponseWriter& w, int64_t id);
+
+// 204, no body and no content type.
+void WriteNoContent(http::ResponseWriter& w);
+
+// 200 with "text/html" and the fragment as it is.
+void WriteHTML(http::ResponseWriter& w, std::string_view html);
+
+// HX-Request is exactly "true": the page's script wants a fragment.
+bool IsPartialRequest(const http::Request& req);
+// X-Requested-With is exactly "XMLHttpRequest".
+bool IsScriptRequest(const http::Request& req);
+// The first Content-Type value is exactly "application/json" (a charset
+// parameter makes it a form).
+bool IsJSONBody(const http::Request& req);
+
+struct Paging {
+  int32_t limit;
+  int32_t offset;
+};
+// `limit` and `offset` query parameters: absent, empty or unparsable give
+// the defaults; other values pass unchanged (held within 32 bits).
+Paging ReadPaging(const http::Request& req, int32_t default_limit = 50);
+
+}  // namespace kez

@@ -1,0 +1,44 @@
+// A test fixture with a private database and the real server binary running
+// over it, for tests that drive the server over HTTP. Each test gets fresh
+// tables (no demo data unless it loads some).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/http_client.h"
+#include "support/server_process.h"
+#include "support/test_database.h"
+
+namespace kez::testing {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+class LiveServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // One request on a fresh connection.
+  HttpReply Call(const std::string& method, const std::string& target, const std::string& body = "",
+                 const Fields& headers = {});
+  HttpReply GetJSON(const std::string& target) { return Call("GET", target); }
+  HttpReply SendJSON(const std::string& method, const std::string& target, const std::string& body) {
+    return Call(method, target, body, {{"Content-Type", "application/json"}});
+  }
+  HttpReply SendForm(const std::string& method, const std::string& target, const std::string& body,
+                     Fields headers = {}) {
+    headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    return Call(method, target, body, headers);
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+  std::unique_ptr<ServerProcess> server_;
+};
+
+// Expects a plain-text error reply of the shared form.
+void ExpectTextError(const HttpReply& r, int status, const std::string& message);
+
+}  // namespace kez::testing
