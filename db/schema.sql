@@ -3,6 +3,11 @@
 -- Every table: utf8mb4 with a case-insensitive collation, so searches and
 -- name orderings ignore letter case. Decimal texts are DECIMAL so that their
 -- ordering and maxima are numeric. Date-times keep microseconds.
+-- The server must accept the zero date ('0000-00-00'): the application
+-- stores "no date" that way, so sql_mode must not hold NO_ZERO_DATE or
+-- NO_ZERO_IN_DATE. Connections run with time_zone '+00:00'.
+-- No foreign keys: joins are outer joins and deletes of referenced rows are
+-- allowed; readers see the names of missing rows as NULL.
 
 SET NAMES utf8mb4;
 
@@ -29,7 +34,7 @@ CREATE TABLE addresses (
   state_id INT NOT NULL DEFAULT 0,
   country_id INT NOT NULL DEFAULT 0,
   customer_id INT NOT NULL,
-  type VARCHAR(16) NOT NULL DEFAULT 'both',
+  type VARCHAR(255) NOT NULL DEFAULT 'both',
   postcode VARCHAR(32) NOT NULL DEFAULT '',
   KEY addresses_name (name),
   KEY addresses_customer (customer_id, name)
