@@ -60,7 +60,7 @@ void CustomerHandler::Update(http::Request& req, http::ResponseWriter& w) {
 }
 
 void CustomerHandler::Delete(http::Request& req, http::ResponseWriter& w) {
-  ServeDelete(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.DeleteCustomer(ctx, id); });
+  ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.DeleteCustomer(ctx, id); });
 }
 
 void CustomerHandler::Search(http::Request& req, http::ResponseWriter& w) {

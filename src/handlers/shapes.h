@@ -45,9 +45,10 @@ void ServeGet(const http::Request& req, http::ResponseWriter& w, const RecordTex
   WriteJSON(w, 200, record);
 }
 
-// DELETE (or archive): the id from the path, 204 whether or not a row matched.
+// A statement on one id from the path (delete, archive, restore...): 204
+// whether or not a row matched.
 template <class Run>
-void ServeDelete(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts, Run run) {
+void ServeByID(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts, Run run) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, texts.invalid_id);
   RequestContext ctx(req);

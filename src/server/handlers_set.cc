@@ -5,6 +5,9 @@ namespace kez {
 Handlers NewHandlers(Queries& queries) {
   Handlers h;
   h.customer = NewCustomerHandler(queries);
+  h.product = NewProductHandler(queries);
+  h.purchase_order = NewPurchaseOrderHandler(queries);
+  h.enquiry = NewEnquiryHandler(queries);
   return h;
 }
 

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "handlers/customers.h"
+#include "handlers/enquiry.h"
+#include "handlers/products.h"
+#include "handlers/purchase_orders.h"
 
 namespace kez {
 
@@ -12,6 +15,9 @@ class Queries;
 
 struct Handlers {
   std::unique_ptr<CustomerHandler> customer;
+  std::unique_ptr<ProductHandler> product;
+  std::unique_ptr<PurchaseOrderHandler> purchase_order;
+  std::unique_ptr<EnquiryHandler> enquiry;
 };
 
 // Builds every handler object over the shared Queries.

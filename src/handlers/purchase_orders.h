@@ -1,0 +1,30 @@
+// PurchaseOrderHandler: the JSON interface to purchase orders: list, read, create, update,
+// delete and search by title. Immutable; shared by all requests.
+#pragma once
+
+#include <memory>
+
+#include "db/queries.h"
+#include "http/request.h"
+#include "http/response_writer.h"
+
+namespace kez {
+
+class PurchaseOrderHandler {
+ public:
+  explicit PurchaseOrderHandler(Queries& queries) : queries_(queries) {}
+
+  void List(http::Request& req, http::ResponseWriter& w);
+  void Get(http::Request& req, http::ResponseWriter& w);
+  void Create(http::Request& req, http::ResponseWriter& w);
+  void Update(http::Request& req, http::ResponseWriter& w);
+  void Delete(http::Request& req, http::ResponseWriter& w);
+  void Search(http::Request& req, http::ResponseWriter& w);
+
+ private:
+  Queries& queries_;
+};
+
+std::unique_ptr<PurchaseOrderHandler> NewPurchaseOrderHandler(Queries& queries);
+
+}  // namespace kez
