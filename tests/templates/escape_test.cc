@@ -72,7 +72,7 @@ TEST(Escaping, CrossSiteScriptingChecklist) {
       {"style element", "<style>p { color: {{.X}} }</style>", "red}</style><script>alert(1)</script>",
        "<style>p { color: ZgotmplZ }</style>"},
       {"style string", R"~(<style>p { font-family: "{{.X}}" }</style>)~", "\"</style>",
-       R"~(<style>p { font-family: "\22\3c\2f style\3e " }</style>)~"},
+       R"~(<style>p { font-family: "\22\3c\2fstyle\3e " }</style>)~"},
       {"textarea", "<textarea>{{.X}}</textarea>", "</textarea><script>alert(1)</script>",
        "<textarea>&lt;/textarea&gt;&lt;script&gt;alert(1)&lt;/script&gt;</textarea>"},
       {"title", "<title>{{.X}}</title>", "</title><script>", "<title>&lt;/title&gt;&lt;script&gt;</title>"},
