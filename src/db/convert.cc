@@ -168,7 +168,13 @@ Error Convert(const ColumnValue& c, FieldRef dest) {
     case FieldKind::kInt32: return ToInt(c, dest.kind, static_cast<int32_t*>(dest.ptr));
     case FieldKind::kInt8: return ToInt(c, dest.kind, static_cast<int8_t*>(dest.ptr));
     case FieldKind::kBool: return ToBool(c, static_cast<bool*>(dest.ptr));
-    case FieldKind::kText: *static_cast<std::string*>(dest.ptr) = AsText(c); return {};
+    case FieldKind::kText:
+      if (c.type == Type::kText || c.type == Type::kBytes) {
+        static_cast<std::string*>(dest.ptr)->assign(c.text);
+      } else {
+        *static_cast<std::string*>(dest.ptr) = AsText(c);
+      }
+      return {};
     case FieldKind::kTimestamp: return ToTimestamp(c, static_cast<Timestamp*>(dest.ptr));
     default: return Unconvertible(c, dest.kind);
   }

@@ -82,7 +82,7 @@ Result<std::unique_ptr<Conn>> Conn::Connect(const DbConfig& config, unsigned por
 }
 
 Conn::~Conn() {
-  for (auto& [query, stmt] : statements_) mysql_stmt_close(stmt);
+  for (auto& [query, prepared] : statements_) mysql_stmt_close(prepared->stmt);
   mysql_close(mysql_);
 }
 
@@ -91,10 +91,10 @@ bool Conn::LooksAlive() {
   return poll(&p, 1, 0) == 0;
 }
 
-Result<MYSQL_STMT*> Conn::Prepare(std::string_view query) {
-  if (auto it = statements_.find(query); it != statements_.end()) return {it->second, {}};
+Result<Prepared*> Conn::Prepare(std::string_view query) {
+  if (auto it = statements_.find(query); it != statements_.end()) return {it->second.get(), {}};
   if (statements_.size() >= kMaxKeptStatements) {
-    for (auto& [q, stmt] : statements_) mysql_stmt_close(stmt);
+    for (auto& [q, prepared] : statements_) mysql_stmt_close(prepared->stmt);
     statements_.clear();
   }
   MYSQL_STMT* stmt = mysql_stmt_init(mysql_);
@@ -104,13 +104,16 @@ Result<MYSQL_STMT*> Conn::Prepare(std::string_view query) {
     mysql_stmt_close(stmt);
     return {nullptr, err};
   }
-  statements_.emplace(std::string(query), stmt);
-  return {stmt, {}};
+  auto prepared = std::make_unique<Prepared>();
+  prepared->stmt = stmt;
+  Prepared* raw = prepared.get();
+  statements_.emplace(std::string(query), std::move(prepared));
+  return {raw, {}};
 }
 
 void Conn::Forget(std::string_view query) {
   if (auto it = statements_.find(query); it != statements_.end()) {
-    mysql_stmt_close(it->second);
+    mysql_stmt_close(it->second->stmt);
     statements_.erase(it);
   }
 }
@@ -196,23 +199,39 @@ Error ParamBinder::Bind(MYSQL_STMT* stmt, std::span<const FieldRef> args) {
   return {};
 }
 
-ResultReader::~ResultReader() {
-  if (meta_ != nullptr) mysql_free_result(meta_);
-}
-
 Error ResultReader::Start(MYSQL_STMT* stmt) {
   stmt_ = stmt;
-  meta_ = mysql_stmt_result_metadata(stmt);
-  if (meta_ == nullptr) return Error("the statement returns no rows");
-  unsigned n = mysql_num_fields(meta_);
-  MYSQL_FIELD* fields = mysql_fetch_fields(meta_);
-  buffers_.assign(n, Buffer{});
-  binds_.assign(n, MYSQL_BIND{});
-  for (unsigned i = 0; i < n; ++i) {
+  unsigned count = mysql_stmt_field_count(stmt);
+  const MYSQL_FIELD* fields = stmt->fields;
+  if (count == 0 || fields == nullptr) return Error("the statement returns no rows");
+  if (!SameColumns(count, fields)) Layout(count, fields);
+  if (mysql_stmt_bind_result(stmt, binds_.data()) != 0) return StmtError(stmt);
+  return {};
+}
+
+bool ResultReader::SameColumns(unsigned count, const MYSQL_FIELD* fields) const {
+  if (buffers_.size() != count) return false;
+  for (unsigned i = 0; i < count; ++i) {
+    const Buffer& b = buffers_[i];
+    if (b.field_type != fields[i].type || b.field_flags != fields[i].flags || b.charset != fields[i].charsetnr ||
+        b.name != fields[i].name) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ResultReader::Layout(unsigned count, const MYSQL_FIELD* fields) {
+  buffers_.assign(count, Buffer{});
+  binds_.assign(count, MYSQL_BIND{});
+  for (unsigned i = 0; i < count; ++i) {
     Buffer& buf = buffers_[i];
     MYSQL_BIND& b = binds_[i];
     const MYSQL_FIELD& f = fields[i];
     buf.name = f.name;
+    buf.field_type = f.type;
+    buf.field_flags = f.flags;
+    buf.charset = f.charsetnr;
     b.is_null = &buf.is_null;
     b.error = &buf.error;
     b.length = &buf.length;
@@ -253,8 +272,6 @@ Error ResultReader::Start(MYSQL_STMT* stmt) {
         break;
     }
   }
-  if (mysql_stmt_bind_result(stmt, binds_.data()) != 0) return StmtError(stmt);
-  return {};
 }
 
 int ResultReader::Fetch() {

@@ -6,6 +6,7 @@
 #include <mysql.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,38 +30,6 @@ Error StmtError(MYSQL_STMT* stmt);
 // Errors after which the connection cannot be trusted any more.
 bool IsConnectionError(int code);
 
-class Conn {
- public:
-  static Result<std::unique_ptr<Conn>> Connect(const DbConfig& config, unsigned port);
-  ~Conn();
-  Conn(const Conn&) = delete;
-  Conn& operator=(const Conn&) = delete;
-
-  MYSQL* raw() { return mysql_; }
-  unsigned long ThreadId() { return mysql_thread_id(mysql_); }
-  // False when the server closed the connection while it sat idle (a
-  // restart, a time-out, a kill): such a socket is readable.
-  bool LooksAlive();
-  // The statement for query, prepared on first use and kept.
-  Result<MYSQL_STMT*> Prepare(std::string_view query);
-  // Drops a kept statement whose state is in doubt after a failure.
-  void Forget(std::string_view query);
-  // After a kill was sent: makes sure the connection answers again.
-  Error Restore();
-
-  bool broken = false;
-  std::atomic<bool> kill_sent = false;
-
- private:
-  explicit Conn(MYSQL* mysql) : mysql_(mysql) {}
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  MYSQL* mysql_;
-  std::unordered_map<std::string, MYSQL_STMT*, Hash, std::equal_to<>> statements_;
-};
-
 // Binds statement arguments; keeps what the binding points to until the
 // statement has executed.
 class ParamBinder {
@@ -77,11 +46,8 @@ class ParamBinder {
 // presents their columns.
 class ResultReader {
  public:
-  ResultReader() = default;
-  ~ResultReader();
-  ResultReader(const ResultReader&) = delete;
-  ResultReader& operator=(const ResultReader&) = delete;
-
+  // Binds the columns of the executed stmt, reusing the buffers of the
+  // previous execution when the columns are the same.
   Error Start(MYSQL_STMT* stmt);
   // 1: a row is there; 0: no more rows; -1: failure (see the statement's error).
   int Fetch();
@@ -99,11 +65,58 @@ class ResultReader {
     my_bool is_null = 0;
     my_bool error = 0;
     std::string name;
+    enum_field_types field_type = MYSQL_TYPE_NULL;
+    unsigned field_flags = 0;
+    unsigned charset = 0;
   };
+  bool SameColumns(unsigned count, const MYSQL_FIELD* fields) const;
+  void Layout(unsigned count, const MYSQL_FIELD* fields);
+
   MYSQL_STMT* stmt_ = nullptr;
-  MYSQL_RES* meta_ = nullptr;
   std::vector<MYSQL_BIND> binds_;
   std::vector<Buffer> buffers_;
+};
+
+// A statement prepared on a connection, with its argument and result
+// buffers, kept for the next execution of the same text.
+struct Prepared {
+  MYSQL_STMT* stmt = nullptr;
+  ParamBinder params;
+  ResultReader results;
+};
+
+class Conn {
+ public:
+  static Result<std::unique_ptr<Conn>> Connect(const DbConfig& config, unsigned port);
+  ~Conn();
+  Conn(const Conn&) = delete;
+  Conn& operator=(const Conn&) = delete;
+
+  MYSQL* raw() { return mysql_; }
+  unsigned long ThreadId() { return mysql_thread_id(mysql_); }
+  // False when the server closed the connection while it sat idle (a
+  // restart, a time-out, a kill): such a socket is readable.
+  bool LooksAlive();
+  // The statement for query, prepared on first use and kept.
+  Result<Prepared*> Prepare(std::string_view query);
+  // Drops a kept statement whose state is in doubt after a failure.
+  void Forget(std::string_view query);
+  // After a kill was sent: makes sure the connection answers again.
+  Error Restore();
+
+  bool broken = false;
+  std::atomic<bool> kill_sent = false;
+  // When the connection last went back to the pool.
+  std::chrono::steady_clock::time_point released_at;
+
+ private:
+  explicit Conn(MYSQL* mysql) : mysql_(mysql) {}
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  MYSQL* mysql_;
+  std::unordered_map<std::string, std::unique_ptr<Prepared>, Hash, std::equal_to<>> statements_;
 };
 
 }  // namespace kez::mysql

@@ -12,6 +12,10 @@
 namespace kez {
 
 using mysql::Conn;
+using Clock = std::chrono::steady_clock;
+
+// How long an idle connection is assumed alive without asking its socket.
+constexpr auto kTrustedIdle = std::chrono::milliseconds(250);
 
 struct Pool::Acquired {
   std::unique_ptr<Conn> conn;
@@ -21,6 +25,7 @@ struct Pool::Acquired {
 
 struct Pool::Running {
   std::unique_ptr<Conn> conn;
+  mysql::Prepared* prepared = nullptr;  // kept by conn
   MYSQL_STMT* stmt = nullptr;
   std::string_view query;
   CancelRegistration kill;  // kills the statement when the context is cancelled
@@ -34,12 +39,12 @@ class MysqlRows final : public Rows {
       : pool_(pool), running_(std::move(running)), ctx_(ctx) {}
   ~MysqlRows() override { Close(); }
 
-  Error Start() { return reader_.Start(running_->stmt); }
+  Error Start() { return reader().Start(running_->stmt); }
 
   bool Next() override {
     if (done_) return false;
     if (ctx_.Done()) return Fail(ctx_.Err());
-    int rc = reader_.Fetch();
+    int rc = reader().Fetch();
     if (rc == 1) {
       has_row_ = true;
       return true;
@@ -56,12 +61,12 @@ class MysqlRows final : public Rows {
 
   Error Scan(std::span<const FieldRef> dest) override {
     if (!has_row_) return Error("Scan called without a current row");
-    if (dest.size() != reader_.columns()) {
-      return Error("the query returns " + std::to_string(reader_.columns()) + " columns, " +
+    if (dest.size() != reader().columns()) {
+      return Error("the query returns " + std::to_string(reader().columns()) + " columns, " +
                    std::to_string(dest.size()) + " destinations were given");
     }
     for (size_t i = 0; i < dest.size(); ++i) {
-      if (Error err = ConvertColumn(static_cast<int>(i), reader_.Column(i), dest[i]); !err.ok()) return err;
+      if (Error err = ConvertColumn(static_cast<int>(i), reader().Column(i), dest[i]); !err.ok()) return err;
     }
     return {};
   }
@@ -75,7 +80,7 @@ class MysqlRows final : public Rows {
     // The rest of an unbuffered result must be read before the connection
     // can run anything else.
     while (!done_ && !running_->conn->broken) {
-      int rc = reader_.Fetch();
+      int rc = reader().Fetch();
       if (rc == 1) continue;
       if (rc < 0) failed_ = true;
       done_ = true;
@@ -98,7 +103,7 @@ class MysqlRows final : public Rows {
   Pool* pool_;
   std::unique_ptr<Pool::Running> running_;
   const Context& ctx_;
-  mysql::ResultReader reader_;
+  mysql::ResultReader& reader() { return running_->prepared->results; }
   Error err_;
   bool has_row_ = false;
   bool done_ = false;
@@ -139,7 +144,12 @@ Pool::Acquired Pool::Acquire(const Context& ctx) {
       std::unique_ptr<Conn> conn = std::move(idle_.back());
       idle_.pop_back();
       lock.unlock();
-      if (conn->LooksAlive()) return {std::move(conn), true, {}};
+      // A connection back from a statement a moment ago is taken on trust:
+      // the check costs a system call, and a connection that died meanwhile
+      // still fails safely (see Start).
+      if (Clock::now() - conn->released_at < kTrustedIdle || conn->LooksAlive()) {
+        return {std::move(conn), true, {}};
+      }
       conn.reset();  // closed by the server while idle
       lock.lock();
       --open_;
@@ -181,6 +191,7 @@ void Pool::Release(std::unique_ptr<Conn> conn) {
     cv_.notify_one();
     return;
   }
+  conn->released_at = Clock::now();
   std::lock_guard lock(mu_);
   idle_.push_back(std::move(conn));
   cv_.notify_one();
@@ -226,14 +237,14 @@ Result<std::unique_ptr<Pool::Running>> Pool::Start(const Context& ctx, std::stri
       Finish(*running);
       return {nullptr, ctx.Err()};
     }
-    auto [stmt, prepare_err] = conn->Prepare(query);
+    auto [prepared, prepare_err] = conn->Prepare(query);
     if (!prepare_err.ok()) {
       bool connection_lost = mysql::IsConnectionError(prepare_err.code());
       if (fail(prepare_err, connection_lost) && !ctx.Done()) continue;
       return {nullptr, ctx.Done() ? ctx.Err() : prepare_err};
     }
-    mysql::ParamBinder binder;
-    if (Error bind_err = binder.Bind(stmt, args); !bind_err.ok()) {
+    MYSQL_STMT* stmt = prepared->stmt;
+    if (Error bind_err = prepared->params.Bind(stmt, args); !bind_err.ok()) {
       fail(bind_err, false);
       return {nullptr, bind_err};
     }
@@ -244,6 +255,7 @@ Result<std::unique_ptr<Pool::Running>> Pool::Start(const Context& ctx, std::stri
       if (fail(exec_err, not_sent) && !ctx.Done()) continue;
       return {nullptr, ctx.Done() ? ctx.Err() : exec_err};
     }
+    running->prepared = prepared;
     running->stmt = stmt;
     return {std::move(running), {}};
   }

@@ -1,11 +1,23 @@
 #include "json/writer.h"
 
+#include <array>
 #include <charconv>
 
 namespace kez::json {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// Bytes that a JSON string cannot carry as they are: controls, the quote,
+// the backslash, the three HTML-sensitive characters, and every byte of a
+// multi-byte sequence (checked for valid UTF-8 one by one).
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  for (unsigned char c : {'"', '\\', '<', '>', '&'}) table[c] = true;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = true;
+  return table;
+}();
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does
 // not start one (overlong forms, surrogates and code points past U+10FFFF
@@ -50,7 +62,7 @@ void AppendString(std::string_view s, std::string* out) {
   size_t i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
+    if (!kSpecial[c]) {
       ++i;
       continue;
     }

@@ -87,7 +87,7 @@ TEST_F(SingleConnectionTest, DroppedConnectionsAreReplaced) {
   for (int round = 0; round < 3; ++round) {
     std::string id = ConnectionId();
     db_.Exec("KILL " + id);
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(300ms);  // longer than the pool trusts an idle connection
     auto [list, err] = q().GetAllCountries(ctx());
     EXPECT_TRUE(err.ok()) << round << ": " << err.message();
     EXPECT_NE(ConnectionId(), id);
