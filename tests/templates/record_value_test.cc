@@ -1,0 +1,75 @@
+// Records of the data layer seen from templates: fields by name, nullable
+// members, lists of records, and owned values that outlive their source.
+#include "templates/record_value.h"
+
+#include <gtest/gtest.h>
+
+#include "db/models.h"
+#include "db/rows.h"
+#include "templates/page_functions.h"
+#include "templates/test_data.h"
+
+namespace kez::templates {
+namespace {
+
+GetEnquiryRow SampleEnquiry() {
+  GetEnquiryRow e;
+  e.id = 12;
+  e.title = "Pumps & <valves>";
+  e.created = Timestamp::FromCivil({2024, 3, 7, 14, 5, 9, 0});
+  e.submitted = {Timestamp::FromCivil({2024, 3, 8, 9, 0, 0, 0}), true};
+  e.billing_address_id = {44, true};
+  e.gst = true;
+  e.archived = 1;
+  return e;
+}
+
+TEST(RecordValues, FieldsAndNullableMembers) {
+  GetEnquiryRow e = SampleEnquiry();
+  Map data;
+  data.Set("Enquiry", BorrowRecord(e));
+  struct {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"{{.Enquiry.ID}} {{.Enquiry.Title}} {{.Enquiry.Gst}} {{.Enquiry.Archived}}", "12 Pumps &amp; &lt;valves&gt; true 1"},
+      {"{{.Enquiry.Created}}", "2024-03-07 14:05:09 &#43;0000 UTC"},
+      {"{{if .Enquiry.Submitted.Valid}}{{formatDate .Enquiry.Submitted.Time}}{{end}}", "2024-03-08"},
+      {"{{.Enquiry.Submitted}}", "{2024-03-08 09:00:00 &#43;0000 UTC true}"},
+      {"{{with .Enquiry.BillingAddressID}}{{if .Valid}}#{{.Int32}}{{end}}{{end}}", "#44"},
+      {"{{if .Enquiry.ShippingAddressID.Valid}}yes{{else}}none{{end}}", "none"},
+      {"{{eq .Enquiry.ID 12}} {{printf \"%05d\" .Enquiry.ID}}", "true 00012"},
+      {"<script>var e = {{.Enquiry.Submitted}};</script>",
+       "<script>var e = {\"Time\":\"2024-03-08T09:00:00Z\",\"Valid\":true};</script>"},
+  };
+  for (const auto& c : cases) {
+    auto r = testing::Render(c.text, Value::Borrowed(data), TemplateSet::Escaping::kHtml, PageFunctions());
+    EXPECT_EQ(r.error, "") << c.text;
+    EXPECT_EQ(r.out, c.want) << c.text;
+  }
+  auto r = testing::Render("{{.Enquiry.title}}", Value::Borrowed(data));
+  EXPECT_NE(r.error.find("can't evaluate field title in type GetEnquiryRow"), std::string::npos) << r.error;
+}
+
+TEST(RecordValues, OwnedListsOutliveTheirSource) {
+  Value list;
+  {
+    std::vector<Document> docs(2);
+    docs[0].id = 1;
+    docs[0].type.value = "quote";
+    docs[1].id = 2;
+    docs[1].type.value = "invoice";
+    docs[1].bill_to = {"Acme", true};
+    list = RecordsValue(std::move(docs));
+  }
+  Map data;
+  data.Set("Documents", list);
+  auto r = testing::Render(
+      "{{range .Documents}}{{.ID}}:{{.Type}}:{{.BillTo.String}}{{if eq .Type \"quote\"}}!{{end}} {{end}}{{len .Documents}}",
+      Value(std::move(data)));
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.out, "1:quote:! 2:invoice:Acme 2");
+}
+
+}  // namespace
+}  // namespace kez::templates
