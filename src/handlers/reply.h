@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/request.h"
 #include "http/response_writer.h"
@@ -33,6 +34,15 @@ void WriteNoContent(http::ResponseWriter& w);
 
 // 200 with "text/html" and the fragment as it is.
 void WriteHTML(http::ResponseWriter& w, std::string_view html);
+
+// 200 with a list that the handler put together item by item: a JSON array,
+// or null when there are no items.
+void WriteAssembledList(http::ResponseWriter& w, const std::vector<json::Object>& items);
+
+// Text for HTML element content or a quoted attribute value: &, <, >, " and '
+// as character references, so stored text shows as typed in fragments that
+// handlers build themselves.
+std::string HTMLEscape(std::string_view text);
 
 // HX-Request is exactly "true": the page's script wants a fragment.
 bool IsPartialRequest(const http::Request& req);

@@ -93,4 +93,88 @@ void ServeJSONUpdate(const http::Request& req, http::ResponseWriter& w, const Re
   WriteNoContent(w);
 }
 
+// Form-or-JSON input, create order: `fill(form, params)` copies the form's
+// fields (with the operation's defaults) into `params`, then a JSON body
+// (Content-Type exactly application/json) is decoded on top, so only the
+// keys it holds replace the form's values. Answers 400 with the reader's
+// message and returns false when either cannot be read.
+template <class Params, class Fill>
+bool ReadFormThenJSON(const http::Request& req, http::ResponseWriter& w, Params* params, Fill fill) {
+  http::Form form;
+  std::string form_error;
+  if (!form.Parse(req, &form_error)) {
+    WriteError(w, 400, form_error);
+    return false;
+  }
+  fill(form, params);
+  if (IsJSONBody(req)) {
+    if (Error err = json::Decode(req.body, params); !err.ok()) {
+      WriteError(w, 400, err.message());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Form-or-JSON input, update order: a JSON body is decoded into `params` and
+// the form is not read; any other body leaves the input to `fill(form,
+// params)`. Answers 400 and returns false as ReadFormThenJSON does.
+template <class Params, class Fill>
+bool ReadJSONOrForm(const http::Request& req, http::ResponseWriter& w, Params* params, Fill fill) {
+  if (IsJSONBody(req)) {
+    if (Error err = json::Decode(req.body, params); !err.ok()) {
+      WriteError(w, 400, err.message());
+      return false;
+    }
+    return true;
+  }
+  http::Form form;
+  std::string form_error;
+  if (!form.Parse(req, &form_error)) {
+    WriteError(w, 400, form_error);
+    return false;
+  }
+  fill(form, params);
+  return true;
+}
+
+// What a create answers to a partial-page (htmx) request, written as they
+// are. An empty `failed` answers a failed insert with the plain 500 on
+// every request.
+struct CreateNotices {
+  std::string_view failed;
+  std::string_view created;
+};
+
+// Runs an insert (`run(ctx)` gives its Result<ExecResult>) and answers it:
+// a partial-page request gets the notice, any other 500 with the database
+// message or 201 with the new id.
+template <class Run>
+void AnswerCreate(const http::Request& req, http::ResponseWriter& w, const CreateNotices& notices, Run run) {
+  RequestContext ctx(req);
+  auto [result, err] = run(ctx.get());
+  bool partial = IsPartialRequest(req);
+  if (!err.ok()) {
+    if (partial && !notices.failed.empty()) return WriteHTML(w, notices.failed);
+    return WriteError(w, 500, err.message());
+  }
+  if (partial) return WriteHTML(w, notices.created);
+  WriteCreatedID(w, result.InsertID);
+}
+
+// Update from a form or a JSON body (update order): the id from the path,
+// then the input into a fresh Params, then `run(ctx, id, params)`; 204
+// whether or not a row matched.
+template <class Params, class Fill, class Run>
+void ServeFormOrJSONUpdate(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts, Fill fill,
+                           Run run) {
+  auto id = ParseID(req.Var("id"));
+  if (!id) return WriteError(w, 400, texts.invalid_id);
+  Params params;
+  if (!ReadJSONOrForm(req, w, &params, fill)) return;
+  RequestContext ctx(req);
+  if (Error err = run(ctx.get(), *id, params); !err.ok()) return WriteError(w, 500, err.message());
+  WriteNoContent(w);
+}
+
 }  // namespace kez

@@ -8,6 +8,10 @@ Handlers NewHandlers(Queries& queries) {
   h.product = NewProductHandler(queries);
   h.purchase_order = NewPurchaseOrderHandler(queries);
   h.enquiry = NewEnquiryHandler(queries);
+  h.address = NewAddressHandler(queries);
+  h.attachment = NewAttachmentHandler(queries);
+  h.country = NewCountryHandler(queries);
+  h.status = NewStatusHandler(queries);
   return h;
 }
 

@@ -4,10 +4,14 @@
 
 #include <memory>
 
+#include "handlers/addresses.h"
+#include "handlers/attachments.h"
+#include "handlers/countries.h"
 #include "handlers/customers.h"
 #include "handlers/enquiry.h"
 #include "handlers/products.h"
 #include "handlers/purchase_orders.h"
+#include "handlers/statuses.h"
 
 namespace kez {
 
@@ -18,6 +22,10 @@ struct Handlers {
   std::unique_ptr<ProductHandler> product;
   std::unique_ptr<PurchaseOrderHandler> purchase_order;
   std::unique_ptr<EnquiryHandler> enquiry;
+  std::unique_ptr<AddressHandler> address;
+  std::unique_ptr<AttachmentHandler> attachment;
+  std::unique_ptr<CountryHandler> country;
+  std::unique_ptr<StatusHandler> status;
 };
 
 // Builds every handler object over the shared Queries.

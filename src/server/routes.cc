@@ -24,6 +24,12 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   auto* product = h.product.get();
   auto* purchase_order = h.purchase_order.get();
   auto* enquiry = h.enquiry.get();
+  auto* address = h.address.get();
+  auto* attachment = h.attachment.get();
+  auto* country = h.country.get();
+  auto* status = h.status.get();
+  // Uploads are read as they arrive rather than buffered whole.
+  const http::RouteOptions upload{.stream_body = true};
 
   r.Mount("/static/", http::FileServer("/static/", "static"));
   r.Mount("/pdf/", http::FileServer("/pdf/", "webroot/pdf"));
@@ -57,7 +63,58 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   api.Handle("/enquiries/{id}/undelete", kPut, Op(enquiry, &EnquiryHandler::Undelete));
   api.Handle("/enquiries/{id}/status", kPut, Op(enquiry, &EnquiryHandler::UpdateStatus));
   api.Handle("/enquiries/{id}/mark-submitted", kPut, Op(enquiry, &EnquiryHandler::MarkSubmitted));
+  api.Handle("/addresses", kGet, Op(address, &AddressHandler::List));
+  api.Handle("/addresses", kPost, Op(address, &AddressHandler::Create));
+  api.Handle("/addresses/{id}", kGet, Op(address, &AddressHandler::Get));
+  api.Handle("/addresses/{id}", kPut, Op(address, &AddressHandler::Update));
+  api.Handle("/addresses/{id}", kDelete, Op(address, &AddressHandler::Delete));
+  api.Handle("/addresses/customer/{customerID}", kGet, Op(address, &AddressHandler::CustomerAddresses));
+  api.Handle("/attachments", kGet, Op(attachment, &AttachmentHandler::List));
+  api.Handle("/attachments/archived", kGet, Op(attachment, &AttachmentHandler::Archived));
+  api.Handle("/attachments", kPost, Op(attachment, &AttachmentHandler::Create), upload);
+  api.Handle("/attachments/{id}", kGet, Op(attachment, &AttachmentHandler::Get));
+  api.Handle("/attachments/{id}", kPut, Op(attachment, &AttachmentHandler::Update));
+  api.Handle("/attachments/{id}", kDelete, Op(attachment, &AttachmentHandler::Delete));
+  api.Handle("/countries", kGet, Op(country, &CountryHandler::List));
+  api.Handle("/countries", kPost, Op(country, &CountryHandler::Create));
+  api.Handle("/countries/complete", kGet, Op(country, &CountryHandler::CompleteCountry));
+  api.Handle("/countries/{id}", kGet, Op(country, &CountryHandler::Get));
+  api.Handle("/countries/{id}", kPut, Op(country, &CountryHandler::Update));
+  api.Handle("/countries/{id}", kDelete, Op(country, &CountryHandler::Delete));
+  api.Handle("/statuses", kGet, Op(status, &StatusHandler::List));
+  api.Handle("/statuses", kPost, Op(status, &StatusHandler::Create));
+  api.Handle("/statuses/{id}", kGet, Op(status, &StatusHandler::Get));
+  api.Handle("/statuses/{id}", kPut, Op(status, &StatusHandler::Update));
+  api.Handle("/statuses/{id}", kDelete, Op(status, &StatusHandler::Delete));
+  api.Handle("/statuses/json/{selectedId}", kGet, Op(status, &StatusHandler::JsonList));
   api.Handle("/health", kGet, HealthCheck);
+
+  // Form and fragment routes.
+  r.Handle("/addresses", kGet, Op(address, &AddressHandler::List));
+  r.Handle("/addresses/view/{id}", kGet, Op(address, &AddressHandler::Get));
+  r.Handle("/addresses/add/{customerid}", kGetPost, Op(address, &AddressHandler::Create));
+  r.Handle("/addresses/add_another/{increment}", kGet, Op(address, &AddressHandler::AddAnother));
+  r.Handle("/addresses/remove_another/{increment}", kGet, Op(address, &AddressHandler::RemoveAnother));
+  r.Handle("/addresses/edit/{id}", kGetPost, Op(address, &AddressHandler::Update));
+  r.Handle("/addresses/customer_addresses/{customerID}", kGet, Op(address, &AddressHandler::CustomerAddresses));
+  r.Handle("/attachments", kGet, Op(attachment, &AttachmentHandler::List));
+  r.Handle("/attachments/view/{id}", kGet, Op(attachment, &AttachmentHandler::Get));
+  r.Handle("/attachments/archived", kGet, Op(attachment, &AttachmentHandler::Archived));
+  r.Handle("/attachments/add", kGetPost, Op(attachment, &AttachmentHandler::Create), upload);
+  r.Handle("/attachments/edit/{id}", kGetPost, Op(attachment, &AttachmentHandler::Update));
+  r.Handle("/attachments/delete/{id}", kPost, Op(attachment, &AttachmentHandler::Delete));
+  r.Handle("/countries", kGet, Op(country, &CountryHandler::List));
+  r.Handle("/countries/view/{id}", kGet, Op(country, &CountryHandler::Get));
+  r.Handle("/countries/add", kGetPost, Op(country, &CountryHandler::Create));
+  r.Handle("/countries/edit/{id}", kGetPost, Op(country, &CountryHandler::Update));
+  r.Handle("/countries/delete/{id}", kPost, Op(country, &CountryHandler::Delete));
+  r.Handle("/countries/complete_country", kGet, Op(country, &CountryHandler::CompleteCountry));
+  r.Handle("/statuses", kGet, Op(status, &StatusHandler::List));
+  r.Handle("/statuses/view/{id}", kGet, Op(status, &StatusHandler::Get));
+  r.Handle("/statuses/add", kGetPost, Op(status, &StatusHandler::Create));
+  r.Handle("/statuses/edit/{id}", kGetPost, Op(status, &StatusHandler::Update));
+  r.Handle("/statuses/delete/{id}", kPost, Op(status, &StatusHandler::Delete));
+  r.Handle("/statuses/json_list/{selectedId}", kGet, Op(status, &StatusHandler::JsonList));
 
   // Record-changing routes at the root; they share paths with the pages and
   // differ by method, so they come after them.

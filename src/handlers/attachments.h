@@ -1,0 +1,37 @@
+// AttachmentHandler: files uploaded against a principle, each stored under
+// webroot/attachments_files with a row that describes it. The upload reads
+// a multipart body as it streams in (any size; large files never sit in
+// memory); removing an attachment only archives its row and keeps the file.
+// Immutable; shared by all requests, which may upload concurrently.
+#pragma once
+
+#include <memory>
+
+#include "db/queries.h"
+#include "http/request.h"
+#include "http/response_writer.h"
+
+namespace kez {
+
+// Where uploads are stored, relative to the working directory.
+inline constexpr char kAttachmentsDir[] = "webroot/attachments_files";
+
+class AttachmentHandler {
+ public:
+  explicit AttachmentHandler(Queries& queries) : queries_(queries) {}
+
+  void List(http::Request& req, http::ResponseWriter& w);
+  void Archived(http::Request& req, http::ResponseWriter& w);
+  void Get(http::Request& req, http::ResponseWriter& w);
+  // The upload; its route must stream the body (RouteOptions::stream_body).
+  void Create(http::Request& req, http::ResponseWriter& w);
+  void Update(http::Request& req, http::ResponseWriter& w);
+  void Delete(http::Request& req, http::ResponseWriter& w);
+
+ private:
+  Queries& queries_;
+};
+
+std::unique_ptr<AttachmentHandler> NewAttachmentHandler(Queries& queries);
+
+}  // namespace kez
