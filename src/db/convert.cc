@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace kez {
@@ -158,6 +159,21 @@ Error Convert(const ColumnValue& c, FieldRef dest) {
       v->Valid = true;
       v->Bytes = AsText(c);
       return {};
+    }
+    case FieldKind::kOptionalText: {
+      auto* v = static_cast<std::optional<std::string>*>(dest.ptr);
+      if (null) {
+        v->reset();
+      } else {
+        *v = AsText(c);
+      }
+      return {};
+    }
+    case FieldKind::kOptionalInt32: {
+      auto* v = static_cast<std::optional<int32_t>*>(dest.ptr);
+      v->reset();
+      if (null) return {};
+      return ToInt(c, FieldKind::kInt32, &v->emplace());
     }
     case FieldKind::kDocumentsType: return static_cast<DocumentsType*>(dest.ptr)->Scan(c);
     case FieldKind::kUsersType: return static_cast<UsersType*>(dest.ptr)->Scan(c);

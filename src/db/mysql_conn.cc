@@ -193,6 +193,16 @@ Error ParamBinder::Bind(MYSQL_STMT* stmt, std::span<const FieldRef> args) {
         v->Valid ? set_text(v->Bytes) : set_null();
         break;
       }
+      case FieldKind::kOptionalText: {
+        auto* v = static_cast<const std::optional<std::string>*>(p);
+        v->has_value() ? set_text(**v) : set_null();
+        break;
+      }
+      case FieldKind::kOptionalInt32: {
+        auto* v = static_cast<const std::optional<int32_t>*>(p);
+        v->has_value() ? set_int(**v) : set_null();
+        break;
+      }
     }
   }
   if (mysql_stmt_bind_param(stmt, binds_.data()) != 0) return StmtError(stmt);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ enum class FieldKind {
   kNullableBool,
   kNullableTime,
   kRaw,
+  // Given or not, without a zero value of its own (input records of handlers).
+  kOptionalText,
+  kOptionalInt32,
 };
 
 // A name for messages and tests: "int32", "NullableString", ...
@@ -51,6 +55,8 @@ constexpr FieldKind KindOf() {
   else if constexpr (std::is_same_v<T, NullableBool>) return FieldKind::kNullableBool;
   else if constexpr (std::is_same_v<T, NullableTime>) return FieldKind::kNullableTime;
   else if constexpr (std::is_same_v<T, RawValue>) return FieldKind::kRaw;
+  else if constexpr (std::is_same_v<T, std::optional<std::string>>) return FieldKind::kOptionalText;
+  else if constexpr (std::is_same_v<T, std::optional<int32_t>>) return FieldKind::kOptionalInt32;
   else static_assert(sizeof(T) == 0, "no field kind for this type");
 }
 

@@ -52,6 +52,8 @@ std::string_view KindName(FieldKind kind) {
     case FieldKind::kNullableBool: return "NullableBool";
     case FieldKind::kNullableTime: return "NullableTime";
     case FieldKind::kRaw: return "untyped";
+    case FieldKind::kOptionalText: return "optional text";
+    case FieldKind::kOptionalInt32: return "optional int32";
   }
   return "unknown";
 }

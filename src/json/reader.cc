@@ -176,6 +176,10 @@ Error DecodeField(std::string_view member, const Json& v, FieldRef f) {
       auto* n = static_cast<NullableTime*>(p);
       return DecodeNullable(member, "NullableTime", v, "Time", Ref(n->Time), &n->Valid);
     }
+    case FieldKind::kOptionalText:
+      return DecodeText(member, v, &static_cast<std::optional<std::string>*>(p)->emplace());
+    case FieldKind::kOptionalInt32:
+      return DecodeInt(member, "int32", v, &static_cast<std::optional<int32_t>*>(p)->emplace());
     case FieldKind::kRaw: {
       auto* r = static_cast<RawValue*>(p);
       r->Bytes = v.is_string() ? v.get_ref<const std::string&>() : v.dump();

@@ -188,6 +188,16 @@ void Writer::Field(FieldRef f) {
       v->Valid ? String(v->Bytes) : Null();
       return;
     }
+    case FieldKind::kOptionalText: {
+      auto* v = static_cast<const std::optional<std::string>*>(p);
+      v->has_value() ? String(**v) : Null();
+      return;
+    }
+    case FieldKind::kOptionalInt32: {
+      auto* v = static_cast<const std::optional<int32_t>*>(p);
+      v->has_value() ? Int(**v) : Null();
+      return;
+    }
     default: break;
   }
   // Nullable values: both members, whatever Valid says.

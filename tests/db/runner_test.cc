@@ -55,7 +55,9 @@ TEST_F(RunnerTest, SearchCountriesKeepsWildcardsAndStopsAtTen) {
     auto [list, err] = q().SearchCountriesByName(ctx(), c.text);
     ASSERT_TRUE(err.ok()) << err.message();
     EXPECT_EQ(list.size(), c.want) << c.text;
-    if (!list.empty()) EXPECT_EQ(list[0].name, c.first) << c.text;
+    if (!list.empty()) {
+      EXPECT_EQ(list[0].name, c.first) << c.text;
+    }
   }
 }
 

@@ -117,3 +117,29 @@ TEST(ReaderTest, TimestampsNeedAZone) {
 
 }  // namespace
 }  // namespace kez::json
+
+namespace kez::json {
+namespace {
+
+// An input record with optional members, as handlers declare their own.
+#define KEZ_TEST_REQUEST_FIELDS(X)                           \
+  X(std::string, type, "Type")                               \
+  X(std::optional<std::string>, bill_to, "BillTo")           \
+  X(std::optional<int32_t>, revision, "Revision")
+struct TestRequest {
+  KEZ_RECORD(TestRequest, KEZ_TEST_REQUEST_FIELDS)
+};
+KEZ_DESCRIBE(TestRequest, KEZ_TEST_REQUEST_FIELDS)
+
+TEST(ReaderTest, OptionalMembersAreGivenUnlessMissingOrNull) {
+  TestRequest r;
+  ASSERT_TRUE(Decode(R"({"type":"quote","bill_to":"","revision":null})", &r).ok());
+  EXPECT_EQ(r.bill_to, std::optional<std::string>(""));  // an empty text counts as given
+  EXPECT_FALSE(r.revision.has_value());
+  ASSERT_TRUE(Decode(R"({"revision":2})", &r).ok());
+  EXPECT_EQ(r.revision, std::optional<int32_t>(2));
+  EXPECT_THAT(Decode(R"({"revision":"2"})", &r).message(), HasSubstr("revision"));
+}
+
+}  // namespace
+}  // namespace kez::json
