@@ -222,6 +222,17 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
 
+  void SendLast(std::string last, bool keep) {
+    if (last.empty() || client_gone_) return AfterReply(keep);
+    auto owned = std::make_shared<std::string>(std::move(last));
+    stream_.expires_after(opts_.io_timeout);
+    net::async_write(stream_, net::buffer(*owned), [self = shared_from_this(), owned, keep](beast::error_code ec, size_t) {
+      self->stream_.expires_never();
+      if (ec) self->client_gone_ = true;
+      self->AfterReply(keep && !ec);
+    });
+  }
+
   void AfterReply(bool keep) {
     if (stream_parser_ && !stream_parser_->is_done()) keep = false;  // unread body left
     if (watching_) {
@@ -294,9 +305,12 @@ class Session::Writer : public ResponseWriter {
     if (buf_.size() >= kFlushThreshold) Flush(false);
     return !failed_;
   }
-  void Finish() {
+  // The reply's last bytes, for the session to send without a worker
+  // waiting on them.
+  std::string Finish() {
     if (status_ == 0) status_ = 200;
-    Flush(true);
+    if (failed_) return {};
+    return Pending(true);
   }
   bool failed() const { return failed_; }
   bool close() const { return close_; }
@@ -304,6 +318,12 @@ class Session::Writer : public ResponseWriter {
  private:
   void Flush(bool final) {
     if (failed_) return;
+    std::string out = Pending(final);
+    if (!out.empty()) failed_ = !s_.WriteBlocking(std::move(out));
+  }
+
+  // Everything buffered, framed for the wire (headers first if not yet sent).
+  std::string Pending(bool final) {
     bool body = BodyAllowed(status_) && !head_;
     std::string out;
     if (!sent_header_) {
@@ -323,7 +343,7 @@ class Session::Writer : public ResponseWriter {
     }
     buf_.clear();
     if (final && chunked_ && body) out += "0\r\n\r\n";
-    if (!out.empty()) failed_ = !s_.WriteBlocking(std::move(out));
+    return out;
   }
 
   std::string Head(bool final) {
@@ -397,10 +417,11 @@ void Session::Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match
   workers_.Post([self = shared_from_this(), req, match] {
     Writer w(*self, self->head_request_, !self->keep_alive_);
     Router::Dispatch(*match, *req, w);
-    w.Finish();
+    std::string last = w.Finish();
     bool keep = self->keep_alive_ && !w.failed() && !w.close();
     req->body_reader.reset();
-    net::post(self->stream_.get_executor(), [self, keep] { self->AfterReply(keep); });
+    net::post(self->stream_.get_executor(),
+              [self, keep, last = std::move(last)]() mutable { self->SendLast(std::move(last), keep); });
   });
 }
 
