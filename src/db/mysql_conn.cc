@@ -61,13 +61,15 @@ bool IsConnectionError(int code) {
          code == ER_SERVER_SHUTDOWN || code == 4031 /* idle connection closed by the server */;
 }
 
-Result<std::unique_ptr<Conn>> Conn::Connect(const DbConfig& config, unsigned port) {
+Result<std::unique_ptr<Conn>> Conn::Connect(const DbConfig& config, unsigned port,
+                                            unsigned connect_timeout_seconds) {
   MYSQL* m = mysql_init(nullptr);
   if (m == nullptr) return {nullptr, Error("cannot allocate a database connection")};
   // Always TCP, also for "localhost", which the client library would
   // otherwise take as its Unix socket.
   unsigned int protocol = MYSQL_PROTOCOL_TCP;
   mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+  if (connect_timeout_seconds > 0) mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout_seconds);
   mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   // Date-times are written and read as UTC, NOW() included.
   mysql_optionsv(m, MYSQL_INIT_COMMAND, "SET time_zone = '+00:00'");

@@ -87,7 +87,9 @@ struct Prepared {
 
 class Conn {
  public:
-  static Result<std::unique_ptr<Conn>> Connect(const DbConfig& config, unsigned port);
+  // connect_timeout_seconds 0 keeps the client library's default.
+  static Result<std::unique_ptr<Conn>> Connect(const DbConfig& config, unsigned port,
+                                               unsigned connect_timeout_seconds = 0);
   ~Conn();
   Conn(const Conn&) = delete;
   Conn& operator=(const Conn&) = delete;

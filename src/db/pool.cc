@@ -206,7 +206,9 @@ void Pool::Finish(Running& running) {
 }
 
 void Pool::KillQuery(unsigned long thread_id) const {
-  auto [conn, err] = Conn::Connect(config_, port_);
+  // This runs on the cancelling thread (the HTTP layer's): never let it hang
+  // on an unreachable server.
+  auto [conn, err] = Conn::Connect(config_, port_, /*connect_timeout_seconds=*/3);
   if (!err.ok()) return;  // the statement then runs to its end; the caller still gets Canceled
   std::string kill = "KILL QUERY " + std::to_string(thread_id);
   mysql_real_query(conn->raw(), kill.data(), kill.size());
