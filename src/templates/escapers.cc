@@ -120,6 +120,7 @@ void Replace(const Table& table, std::string_view in, bool js_separators, std::s
   size_t written = 0;
   for (size_t i = 0; i < in.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(in[i]);
+    if (c < 128 && table[c].empty()) continue;
     std::string_view repl;
     size_t width = 1;
     if (c < 128) {

@@ -1,5 +1,8 @@
 #include "templates/exec.h"
 
+#include <array>
+#include <span>
+
 #include "templates/escapers.h"
 #include "templates/format.h"
 #include "templates/functions.h"
@@ -265,7 +268,9 @@ class Executor {
 
   bool EvalCommand(const Value& dot, const Command& cmd, const Value* final, Value* out) {
     const Arg& first = cmd.args[0];
-    if (first.type == ArgType::kFunction) return CallFunction(dot, cmd, final, out);
+    if (first.type == ArgType::kFunction) {
+      return CallFunction(dot, first, std::span<const Arg>(cmd.args).subspan(1), final, out);
+    }
     if (cmd.args.size() > 1 || final) {
       return Fail(first.pos, first.source, "can't give argument to non-function " + first.source);
     }
@@ -289,19 +294,31 @@ class Executor {
         if (!EvalPipeline(dot, *arg.pipe, false, &v)) return false;
         return EvalFields(v, arg, out);
       }
-      case ArgType::kFunction: {
-        Command call;
-        call.pos = arg.pos;
-        call.args.push_back(arg);
-        return CallFunction(dot, call, nullptr, out);
-      }
+      case ArgType::kFunction: return CallFunction(dot, arg, {}, nullptr, out);
     }
     return false;
   }
 
   bool EvalFields(const Value& receiver, const Arg& arg, Value* out) {
+    if (arg.fields.empty()) {
+      *out = receiver;
+      return true;
+    }
     Value v = receiver;
-    for (const std::string& field : arg.fields) {
+    for (size_t i = 0; i < arg.fields.size(); ++i) {
+      const std::string& field = arg.fields[i];
+      if (v.kind() == Kind::kObject) {
+        const ObjectType* type = v.object_type();
+        int index = arg.field_caches[i].Find(type->id());
+        if (index < 0) {
+          index = type->FindField(field);
+          if (index >= 0) arg.field_caches[i].Store(type->id(), index);
+        }
+        if (index >= 0) {
+          v = type->Field(v.object(), static_cast<size_t>(index));
+          continue;
+        }
+      }
       Value next;
       if (v.FieldByName(field, &next)) {
         v = std::move(next);
@@ -342,28 +359,31 @@ class Executor {
     return EvalArg(dot, arg, out) && CheckKind(*out, kind, arg);
   }
 
-  bool CallFunction(const Value& dot, const Command& cmd, const Value* final, Value* out) {
-    const Arg& fn = cmd.args[0];
+  // Calls fn with the operands args and then final, if any.
+  bool CallFunction(const Value& dot, const Arg& fn, std::span<const Arg> args, const Value* final, Value* out) {
     const Function& f = *fn.function;
-    size_t given = cmd.args.size() - 1 + (final ? 1 : 0);
-    if (f.lazy != Function::Lazy::kNo) return CallAndOr(dot, cmd, final, out);
+    size_t given = args.size() + (final ? 1 : 0);
+    if (f.lazy != Function::Lazy::kNo) return CallAndOr(dot, fn, args, final, out);
     size_t want = f.params.size();
     if (f.variadic ? given < want - 1 : given != want) {
       return Fail(fn.pos, fn.source, "wrong number of args for " + fn.name + ": want " +
                                          (f.variadic ? "at least " + std::to_string(want - 1) : std::to_string(want)) +
                                          " got " + std::to_string(given));
     }
-    std::vector<Value> args(given);
+    // Most calls take a few arguments: keep them off the heap.
+    std::array<Value, 4> small;
+    std::vector<Value> large(given > small.size() ? given : 0);
+    std::span<Value> values = given > small.size() ? std::span<Value>(large) : std::span<Value>(small).first(given);
     for (size_t i = 0; i < given; ++i) {
       ArgKind kind = f.params[std::min(i, want - 1)];
-      if (i + 1 < cmd.args.size()) {
-        if (!EvalArgAs(dot, cmd.args[i + 1], kind, &args[i])) return false;
+      if (i < args.size()) {
+        if (!EvalArgAs(dot, args[i], kind, &values[i])) return false;
       } else {
-        args[i] = *final;
-        if (!CheckKind(args[i], kind, fn)) return false;
+        values[i] = *final;
+        if (!CheckKind(values[i], kind, fn)) return false;
       }
     }
-    Result<Value> r = f.call(args);
+    Result<Value> r = f.call(values);
     if (!r.error.ok()) return Fail(fn.pos, fn.source, "error calling " + fn.name + ": " + r.error.message());
     *out = std::move(r.value);
     return true;
@@ -371,14 +391,13 @@ class Executor {
 
   // and: the first false argument, or the last; or: the first true one, or
   // the last. Arguments after the deciding one are not evaluated.
-  bool CallAndOr(const Value& dot, const Command& cmd, const Value* final, Value* out) {
-    const Arg& fn = cmd.args[0];
+  bool CallAndOr(const Value& dot, const Arg& fn, std::span<const Arg> args, const Value* final, Value* out) {
     bool is_and = fn.function->lazy == Function::Lazy::kAnd;
-    size_t given = cmd.args.size() - 1 + (final ? 1 : 0);
+    size_t given = args.size() + (final ? 1 : 0);
     if (given == 0) return Fail(fn.pos, fn.source, "wrong number of args for " + fn.name + ": want at least 1 got 0");
-    for (size_t i = 1; i <= given; ++i) {
-      if (i < cmd.args.size()) {
-        if (!EvalArg(dot, cmd.args[i], out)) return false;
+    for (size_t i = 0; i < given; ++i) {
+      if (i < args.size()) {
+        if (!EvalArg(dot, args[i], out)) return false;
       } else {
         *out = *final;
       }

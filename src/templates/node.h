@@ -6,6 +6,7 @@
 // cheap.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +36,26 @@ enum class ArgType : uint8_t {
   kPipe,      // ( pipeline ) with optional fields after it: (.A).B
 };
 
+// The index of a field in the object type last seen at one operand. Many
+// executions share it; relaxed atomics suffice because each store is one
+// complete (type, index) pair and a stale one is merely a miss.
+class FieldCache {
+ public:
+  FieldCache() = default;
+  FieldCache(const FieldCache&) {}
+  FieldCache& operator=(const FieldCache&) { return *this; }
+  int Find(uint32_t type_id) const {
+    uint64_t v = slot_.load(std::memory_order_relaxed);
+    return (v >> 32) == type_id ? static_cast<int>(v & 0xFFFFFFFF) : -1;
+  }
+  void Store(uint32_t type_id, int index) const {
+    slot_.store((static_cast<uint64_t>(type_id) << 32) | static_cast<uint32_t>(index), std::memory_order_relaxed);
+  }
+
+ private:
+  mutable std::atomic<uint64_t> slot_{0};
+};
+
 // An operand of a command.
 struct Arg {
   ArgType type = ArgType::kDot;
@@ -42,6 +63,7 @@ struct Arg {
   std::string source;               // as written, for messages
   std::string name;                 // kVariable: "$x"; kFunction: its name
   std::vector<std::string> fields;  // kField, kVariable, kPipe: the fields that follow
+  std::vector<FieldCache> field_caches;  // one per field
   Value constant;                   // kConstant; numbers as written (int if integral text)
   // Numbers convert to what a function asks for, as untyped constants do.
   bool is_number = false;

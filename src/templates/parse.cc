@@ -536,6 +536,7 @@ class Parser {
       }
       while (Peek().type == Tok::kField) arg->fields.emplace_back(Next().text.substr(1));
     }
+    arg->field_caches.resize(arg->fields.size());
     size_t end = i_ < tokens_.size() ? tokens_[i_].pos : text_.size();
     arg->source = std::string(text_.substr(start, end - start));
     return true;

@@ -1,5 +1,6 @@
 #include "templates/value.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "templates/number_text.h"
@@ -27,6 +28,11 @@ void AppendTwoDigits(int n, std::string* out) {
 }
 
 }  // namespace
+
+ObjectType::ObjectType() {
+  static std::atomic<uint32_t> next_id{1};
+  id_ = next_id.fetch_add(1, std::memory_order_relaxed);
+}
 
 int ObjectType::FindField(std::string_view name) const {
   for (size_t i = 0, n = FieldCount(); i < n; ++i) {
@@ -94,7 +100,6 @@ Value Value::Object(const ObjectType* type, const void* object, std::shared_ptr<
 Value Value::ListAt(size_t i) const {
   Value element = list_type()->At(u_.p.ptr, i);
   // An element that borrows from an owned list must keep the list alive.
-  if (hold_ && !element.hold_) element.hold_ = hold_;
   return element;
 }
 
@@ -108,7 +113,6 @@ bool Value::FieldByName(std::string_view name, Value* out) const {
   int i = object_type()->FindField(name);
   if (i < 0) return false;
   *out = object_type()->Field(u_.p.ptr, static_cast<size_t>(i));
-  if (hold_ && !out->hold_) out->hold_ = hold_;
   return true;
 }
 

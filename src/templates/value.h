@@ -2,7 +2,9 @@
 // time values, lists, maps and objects whose fields are read by name. A Value
 // either borrows what it points at (the caller keeps it alive for the whole
 // execution) or holds it through a shared, immutable owner; copies are cheap
-// and a Value may be read from many threads at once. Nothing here throws.
+// and a Value may be read from many threads at once. Elements and fields read
+// from a Value borrow from it: keep it alive while they are used (an
+// execution keeps its data alive throughout). Nothing here throws.
 #pragma once
 
 #include <concepts>
@@ -33,6 +35,7 @@ class ListType {
 // Describes a kind of object: a fixed set of named fields.
 class ObjectType {
  public:
+  ObjectType();
   virtual ~ObjectType() = default;
   // The type's name for messages: "Customer".
   virtual std::string_view Name() const = 0;
@@ -41,6 +44,12 @@ class ObjectType {
   virtual Value Field(const void* object, size_t i) const = 0;
   // The index of the field called name, or -1.
   virtual int FindField(std::string_view name) const;
+  // A number unique to this type object, so that callers can remember field
+  // indexes per type.
+  uint32_t id() const { return id_; }
+
+ private:
+  uint32_t id_;
 };
 
 class Value {
