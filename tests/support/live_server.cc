@@ -5,6 +5,7 @@ namespace kez::testing {
 void LiveServerTest::SetUp() {
   db_ = std::make_unique<TestDatabase>();
   ServerOptions options;
+  options.workdir = server_workdir_;
   options.env = {{"DB_HOST", db_->server().host}, {"DB_PORT", db_->server().port},
                  {"DB_USER", db_->server().user}, {"DB_PASSWORD", db_->server().password},
                  {"DB_NAME", db_->name()}};

@@ -34,6 +34,9 @@ class LiveServerTest : public ::testing::Test {
     return Call(method, target, body, headers);
   }
 
+  // The server's working directory, for tests that look at the files it
+  // writes; set it before SetUp. The project root when empty.
+  std::string server_workdir_;
   std::unique_ptr<TestDatabase> db_;
   std::unique_ptr<ServerProcess> server_;
 };
