@@ -17,6 +17,8 @@ struct Spec {
   char verb = 'v';
 };
 
+}  // namespace
+
 void AppendUtf8(uint32_t c, std::string* out) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
   if (c < 0x80) {
@@ -35,6 +37,8 @@ void AppendUtf8(uint32_t c, std::string* out) {
     out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
+
+namespace {
 
 size_t RuneCount(std::string_view s) {
   size_t n = 0;

@@ -114,9 +114,9 @@ class Lexer {
           ++pos_;
           Emit(Tok::kRightParen, start, pos_);
           continue;
-        case '"': LexQuote(); continue;
+        case '"': LexQuoted('"', Tok::kString, "unterminated quoted string"); continue;
         case '`': LexRawQuote(); continue;
-        case '\'': LexChar(); continue;
+        case '\'': LexQuoted('\'', Tok::kChar, "unterminated character constant"); continue;
         case '$':
           ++pos_;
           while (pos_ < s_.size() && IsAlnum(s_[pos_])) ++pos_;
@@ -147,7 +147,8 @@ class Lexer {
     }
   }
 
-  void LexQuote() {
+  // A "..." string or '.' character constant, with backslash escapes.
+  void LexQuoted(char quote, Tok type, std::string_view unterminated) {
     size_t start = pos_++;
     while (pos_ < s_.size()) {
       char c = s_[pos_++];
@@ -155,12 +156,12 @@ class Lexer {
         ++pos_;
       } else if (c == '\n') {
         break;
-      } else if (c == '"') {
-        Emit(Tok::kString, start, pos_);
+      } else if (c == quote) {
+        Emit(type, start, pos_);
         return;
       }
     }
-    Fail(start, "unterminated quoted string");
+    Fail(start, unterminated);
   }
 
   void LexRawQuote() {
@@ -169,22 +170,6 @@ class Lexer {
     if (end == std::string_view::npos) return Fail(start, "unterminated raw quoted string");
     pos_ = end + 1;
     Emit(Tok::kRawString, start, pos_);
-  }
-
-  void LexChar() {
-    size_t start = pos_++;
-    while (pos_ < s_.size()) {
-      char c = s_[pos_++];
-      if (c == '\\' && pos_ < s_.size() && s_[pos_] != '\n') {
-        ++pos_;
-      } else if (c == '\n') {
-        break;
-      } else if (c == '\'') {
-        Emit(Tok::kChar, start, pos_);
-        return;
-      }
-    }
-    Fail(start, "unterminated character constant");
   }
 
   void AcceptRun(std::string_view valid) {

@@ -5,29 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "templates/format.h"
 #include "templates/lex.h"
 
 namespace kez::templates {
 
 namespace {
-
-void AppendUtf8(uint32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -281,32 +264,30 @@ class Parser {
     return name;
   }
 
-  // A fresh tree scope: the body of a define or block sees only $.
-  template <class Body>
-  void InNewScope(Body body) {
-    std::vector<std::string> vars = std::move(vars_);
-    int range_depth = range_depth_;
-    vars_ = {"$"};
-    range_depth_ = 0;
-    body();
-    vars_ = std::move(vars);
-    range_depth_ = range_depth;
-  }
-
   // After "{{define": "name" }} body {{end}}.
   void ParseDefinition() {
     const Token& t = NextNonSpace();
     std::string name = ParseTemplateName(t, "define clause");
     Expect(Tok::kRightDelim, "define clause");
     if (!ok()) return;
+    ParseBody(name, "define clause");
+  }
+
+  // The body of a define or block up to its {{end}}, as a tree of its own
+  // that sees only $.
+  void ParseBody(const std::string& name, std::string_view context) {
     size_t index = out_->size();
     out_->push_back(Tree{name, std::string(source_), {}});
-    InNewScope([&] {
-      std::vector<Node> body;
-      End end = ParseList(&body);
-      if (ok() && end != End::kEnd) Fail(tokens_[i_ - 1].pos, "unexpected {{else}} in define clause");
-      (*out_)[index].root = std::move(body);
-    });
+    std::vector<std::string> vars = std::move(vars_);
+    int range_depth = range_depth_;
+    vars_ = {"$"};
+    range_depth_ = 0;
+    std::vector<Node> body;
+    End end = ParseList(&body);
+    if (ok() && end != End::kEnd) Fail(tokens_[i_ - 1].pos, "unexpected {{else}} in " + std::string(context));
+    (*out_)[index].root = std::move(body);
+    vars_ = std::move(vars);
+    range_depth_ = range_depth;
     if (ok()) AddTree(index);
   }
 
@@ -388,15 +369,7 @@ class Parser {
     n->text = name;
     n->pipe = ParsePipeline("block clause", Tok::kRightDelim);
     if (!ok()) return;
-    size_t index = out_->size();
-    out_->push_back(Tree{name, std::string(source_), {}});
-    InNewScope([&] {
-      std::vector<Node> body;
-      End end = ParseList(&body);
-      if (ok() && end != End::kEnd) Fail(tokens_[i_ - 1].pos, "unexpected {{else}} in block clause");
-      (*out_)[index].root = std::move(body);
-    });
-    if (ok()) AddTree(index);
+    ParseBody(name, "block clause");
   }
 
   void ParseControl(NodeType type, std::string_view context, Node* n) {

@@ -57,10 +57,9 @@ Value::Value(std::vector<Value> list) : kind_(Kind::kList) {
 
 Value::Value(Map map) : Value(std::make_shared<const Map>(std::move(map))) {}
 
-Value::Value(std::shared_ptr<const Map> map) : kind_(Kind::kMap) {
-  u_.p.type = nullptr;
-  u_.p.ptr = map.get();
-  hold_ = std::move(map);
+Value::Value(std::shared_ptr<const Map> map) {
+  const Map* ptr = map.get();
+  *this = Pointing(Kind::kMap, nullptr, ptr, std::move(map));
 }
 
 Value Value::Borrowed(std::string_view s) {
@@ -71,30 +70,23 @@ Value Value::Borrowed(std::string_view s) {
   return v;
 }
 
-Value Value::Borrowed(const Map& map) {
+Value Value::Borrowed(const Map& map) { return Pointing(Kind::kMap, nullptr, &map, nullptr); }
+
+Value Value::Pointing(Kind kind, const void* type, const void* ptr, std::shared_ptr<const void> hold) {
   Value v;
-  v.kind_ = Kind::kMap;
-  v.u_.p.type = nullptr;
-  v.u_.p.ptr = &map;
+  v.kind_ = kind;
+  v.u_.p.type = type;
+  v.u_.p.ptr = ptr;
+  v.hold_ = std::move(hold);
   return v;
 }
 
 Value Value::List(const ListType* type, const void* list, std::shared_ptr<const void> hold) {
-  Value v;
-  v.kind_ = Kind::kList;
-  v.u_.p.type = type;
-  v.u_.p.ptr = list;
-  v.hold_ = std::move(hold);
-  return v;
+  return Pointing(Kind::kList, type, list, std::move(hold));
 }
 
 Value Value::Object(const ObjectType* type, const void* object, std::shared_ptr<const void> hold) {
-  Value v;
-  v.kind_ = Kind::kObject;
-  v.u_.p.type = type;
-  v.u_.p.ptr = object;
-  v.hold_ = std::move(hold);
-  return v;
+  return Pointing(Kind::kObject, type, object, std::move(hold));
 }
 
 Value Value::ListAt(size_t i) const {

@@ -106,6 +106,7 @@ class Value {
   std::string_view TypeName() const;
 
  private:
+  static Value Pointing(Kind kind, const void* type, const void* ptr, std::shared_ptr<const void> hold);
   const ListType* list_type() const { return static_cast<const ListType*>(u_.p.type); }
 
   Kind kind_ = Kind::kNil;

@@ -11,27 +11,8 @@ namespace {
 using testing::Render;
 using testing::SampleData;
 
-struct Case {
-  const char* name;
-  const char* text;
-  const char* want;        // expected output (when error is null)
-  const char* error = nullptr;  // a part of the expected error
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    auto r = Render(c.text, Value::Borrowed(SampleData()));
-    if (c.error) {
-      EXPECT_NE(r.error.find(c.error), std::string::npos)
-          << c.name << ": " << c.text << "\n  error: " << r.error << "\n  out: " << r.out;
-      if (c.want) {
-        EXPECT_EQ(r.out, c.want) << c.name << " (output before the error)";
-      }
-    } else {
-      EXPECT_EQ(r.error, "") << c.name << ": " << c.text;
-      EXPECT_EQ(r.out, c.want) << c.name << ": " << c.text;
-    }
-  }
+void RunCases(const std::vector<testing::RenderCase>& cases) {
+  testing::ExpectRenders(cases, Value::Borrowed(SampleData()));
 }
 
 TEST(TemplateLanguage, TextActionsTrimAndComments) {
@@ -215,26 +196,15 @@ TEST(TemplateLanguage, RegisteredFunctionsConvertAndCheckArguments) {
                     return Result<Value>{Value(a[0].AsFloat() * 2), Error()};
                   }};
   fns["fail"] = {{}, false, [](std::span<const Value>) { return Result<Value>{Value(), Error("boom")}; }};
-  struct {
-    const char* text;
-    const char* want;
-    const char* error;
-  } cases[] = {
-      {"{{twice 2}} {{twice 1.25}} {{.Float | twice}}", "4 2.5 5", nullptr},
-      {"{{twice .Int}}", "", "wrong type for value; expected float64; got int"},
-      {"{{twice .Nil}}", "", "invalid value; expected float64"},
-      {"{{twice \"x\"}}", "", "expected float64; found \"x\""},
-      {"a{{fail}}", "a", "error calling fail: boom"},
-  };
-  for (const auto& c : cases) {
-    auto r = Render(c.text, Value::Borrowed(SampleData()), TemplateSet::Escaping::kNone, fns);
-    EXPECT_EQ(r.out, c.want) << c.text;
-    if (c.error) {
-      EXPECT_NE(r.error.find(c.error), std::string::npos) << c.text << ": " << r.error;
-    } else {
-      EXPECT_EQ(r.error, "") << c.text;
-    }
-  }
+  testing::ExpectRenders(
+      {
+          {"constants convert", "{{twice 2}} {{twice 1.25}} {{.Float | twice}}", "4 2.5 5"},
+          {"values do not", "{{twice .Int}}", "", "wrong type for value; expected float64; got int"},
+          {"nil is no float", "{{twice .Nil}}", "", "invalid value; expected float64"},
+          {"a text is no float", "{{twice \"x\"}}", "", "expected float64; found \"x\""},
+          {"a function's error", "a{{fail}}", "a", "error calling fail: boom"},
+      },
+      Value::Borrowed(SampleData()), TemplateSet::Escaping::kNone, fns);
 }
 
 }  // namespace

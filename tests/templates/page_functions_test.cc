@@ -63,29 +63,17 @@ TEST(PageFunctions, Currency) {
 }
 
 TEST(PageFunctions, FromTemplatesWithEscaping) {
-  struct {
-    const char* text;
-    const char* want;
-    const char* error;
-  } cases[] = {
-      {"{{currency 5}} {{currency .Float}} {{.Float | currency}}", "$5.00 $2.50 $2.50", nullptr},
-      {"{{currency .Int}}", "", "wrong type for value; expected float64; got int"},
-      {"{{truncate .Html 3}}", "&lt;b&gt;...", nullptr},
-      {"a{{truncate .Str -1}}", "a", "error calling truncate: negative length -1"},
-      {"{{truncate .Str 2.5}}", "", "expected integer; found 2.5"},
-      {"{{formatDate .When}} {{formatDate .Missing}} <a title=\"{{formatDate .Html}}\">", 
-       "2024-03-07 &lt;nil&gt; <a title=\"&lt;b&gt;bold&lt;/b&gt;\">", nullptr},
-  };
-  for (const auto& c : cases) {
-    auto r = testing::Render(c.text, Value::Borrowed(testing::SampleData()), TemplateSet::Escaping::kHtml,
-                             PageFunctions());
-    EXPECT_EQ(r.out, c.want) << c.text;
-    if (c.error) {
-      EXPECT_NE(r.error.find(c.error), std::string::npos) << c.text << ": " << r.error;
-    } else {
-      EXPECT_EQ(r.error, "") << c.text;
-    }
-  }
+  testing::ExpectRenders(
+      {
+          {"currency", "{{currency 5}} {{currency .Float}} {{.Float | currency}}", "$5.00 $2.50 $2.50"},
+          {"currency of an int", "{{currency .Int}}", "", "wrong type for value; expected float64; got int"},
+          {"truncate is escaped", "{{truncate .Html 3}}", "&lt;b&gt;..."},
+          {"negative length", "a{{truncate .Str -1}}", "a", "error calling truncate: negative length -1"},
+          {"length not integral", "{{truncate .Str 2.5}}", "", "expected integer; found 2.5"},
+          {"formatDate", "{{formatDate .When}} {{formatDate .Missing}} <a title=\"{{formatDate .Html}}\">",
+           "2024-03-07 &lt;nil&gt; <a title=\"&lt;b&gt;bold&lt;/b&gt;\">"},
+      },
+      Value::Borrowed(testing::SampleData()), TemplateSet::Escaping::kHtml, PageFunctions());
 }
 
 }  // namespace

@@ -28,27 +28,23 @@ TEST(RecordValues, FieldsAndNullableMembers) {
   GetEnquiryRow e = SampleEnquiry();
   Map data;
   data.Set("Enquiry", BorrowRecord(e));
-  struct {
-    const char* text;
-    const char* want;
-  } cases[] = {
-      {"{{.Enquiry.ID}} {{.Enquiry.Title}} {{.Enquiry.Gst}} {{.Enquiry.Archived}}", "12 Pumps &amp; &lt;valves&gt; true 1"},
-      {"{{.Enquiry.Created}}", "2024-03-07 14:05:09 &#43;0000 UTC"},
-      {"{{if .Enquiry.Submitted.Valid}}{{formatDate .Enquiry.Submitted.Time}}{{end}}", "2024-03-08"},
-      {"{{.Enquiry.Submitted}}", "{2024-03-08 09:00:00 &#43;0000 UTC true}"},
-      {"{{with .Enquiry.BillingAddressID}}{{if .Valid}}#{{.Int32}}{{end}}{{end}}", "#44"},
-      {"{{if .Enquiry.ShippingAddressID.Valid}}yes{{else}}none{{end}}", "none"},
-      {"{{eq .Enquiry.ID 12}} {{printf \"%05d\" .Enquiry.ID}}", "true 00012"},
-      {"<script>var e = {{.Enquiry.Submitted}};</script>",
-       "<script>var e = {\"Time\":\"2024-03-08T09:00:00Z\",\"Valid\":true};</script>"},
-  };
-  for (const auto& c : cases) {
-    auto r = testing::Render(c.text, Value::Borrowed(data), TemplateSet::Escaping::kHtml, PageFunctions());
-    EXPECT_EQ(r.error, "") << c.text;
-    EXPECT_EQ(r.out, c.want) << c.text;
-  }
-  auto r = testing::Render("{{.Enquiry.title}}", Value::Borrowed(data));
-  EXPECT_NE(r.error.find("can't evaluate field title in type GetEnquiryRow"), std::string::npos) << r.error;
+  testing::ExpectRenders(
+      {
+          {"scalar fields", "{{.Enquiry.ID}} {{.Enquiry.Title}} {{.Enquiry.Gst}} {{.Enquiry.Archived}}",
+           "12 Pumps &amp; &lt;valves&gt; true 1"},
+          {"a time field", "{{.Enquiry.Created}}", "2024-03-07 14:05:09 &#43;0000 UTC"},
+          {"nullable time members", "{{if .Enquiry.Submitted.Valid}}{{formatDate .Enquiry.Submitted.Time}}{{end}}",
+           "2024-03-08"},
+          {"a nullable prints whole", "{{.Enquiry.Submitted}}", "{2024-03-08 09:00:00 &#43;0000 UTC true}"},
+          {"nullable int", "{{with .Enquiry.BillingAddressID}}{{if .Valid}}#{{.Int32}}{{end}}{{end}}", "#44"},
+          {"null", "{{if .Enquiry.ShippingAddressID.Valid}}yes{{else}}none{{end}}", "none"},
+          {"ints compare and format", "{{eq .Enquiry.ID 12}} {{printf \"%05d\" .Enquiry.ID}}", "true 00012"},
+          {"as a script value", "<script>var e = {{.Enquiry.Submitted}};</script>",
+           "<script>var e = {\"Time\":\"2024-03-08T09:00:00Z\",\"Valid\":true};</script>"},
+          {"JSON keys are not field names", "{{.Enquiry.title}}", nullptr,
+           "can't evaluate field title in type GetEnquiryRow"},
+      },
+      Value::Borrowed(data), TemplateSet::Escaping::kHtml, PageFunctions());
 }
 
 TEST(RecordValues, OwnedListsOutliveTheirSource) {

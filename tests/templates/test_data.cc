@@ -1,5 +1,7 @@
 #include "templates/test_data.h"
 
+#include <gtest/gtest.h>
+
 namespace kez::templates::testing {
 
 namespace {
@@ -78,6 +80,22 @@ Rendered Render(std::string_view text, const Value& data, TemplateSet::Escaping 
   err = set.Execute(StringSink(&r.out), "t", data);
   if (!err.ok()) r.error = err.message();
   return r;
+}
+
+void ExpectRenders(const std::vector<RenderCase>& cases, const Value& data, TemplateSet::Escaping escaping,
+                   const FunctionMap& functions) {
+  for (const RenderCase& c : cases) {
+    Rendered r = Render(c.text, data, escaping, functions);
+    if (c.error) {
+      EXPECT_NE(r.error.find(c.error), std::string::npos)
+          << c.name << ": " << c.text << "\n  error: " << r.error << "\n  out: " << r.out;
+    } else {
+      EXPECT_EQ(r.error, "") << c.name << ": " << c.text;
+    }
+    if (c.want) {
+      EXPECT_EQ(r.out, c.want) << c.name << ": " << c.text;
+    }
+  }
 }
 
 }  // namespace kez::templates::testing

@@ -34,4 +34,16 @@ Rendered Render(std::string_view text, const Value& data,
                 TemplateSet::Escaping escaping = TemplateSet::Escaping::kNone,
                 const FunctionMap& functions = {});
 
+struct RenderCase {
+  const char* name;
+  const char* text;
+  const char* want;             // the output (before the error, if one); nullptr: not checked
+  const char* error = nullptr;  // a part of the expected error; nullptr: none
+};
+
+// Renders each case with data and checks its output and error.
+void ExpectRenders(const std::vector<RenderCase>& cases, const Value& data,
+                   TemplateSet::Escaping escaping = TemplateSet::Escaping::kNone,
+                   const FunctionMap& functions = {});
+
 }  // namespace kez::templates::testing
