@@ -21,7 +21,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr char kListCountries[] = "-- name: ListCountries :many\nSELECT id, name FROM countries\nORDER BY name\nLIMIT ? OFFSET ?\n";
+constexpr char kListCountries[] =
+    "-- name: ListCountries :many\nSELECT id, name FROM countries\nORDER BY name\nLIMIT ? OFFSET ?\n";
 
 // Runs body(thread) on `threads` threads for `seconds`; returns rows per second.
 template <class Body>

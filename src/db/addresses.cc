@@ -65,11 +65,13 @@ Result<Address> Queries::GetAddress(const Context& ctx, int32_t id) const {
   return runner::One<Address>(*db_, ctx, kGetAddress, runner::Args(id));
 }
 
-Result<std::vector<GetCustomerAddressesRow>> Queries::GetCustomerAddresses(const Context& ctx, int32_t customer_id) const {
+Result<std::vector<GetCustomerAddressesRow>> Queries::GetCustomerAddresses(const Context& ctx,
+                                                                           int32_t customer_id) const {
   return runner::Many<GetCustomerAddressesRow>(*db_, ctx, kGetCustomerAddresses, runner::Args(customer_id));
 }
 
-Result<std::vector<Address>> Queries::ListAddresses(const Context& ctx, const ListAddressesParams& arg) const {
+Result<std::vector<Address>> Queries::ListAddresses(const Context& ctx,
+                                                    const ListAddressesParams& arg) const {
   return runner::Many<Address>(*db_, ctx, kListAddresses, runner::RefsOf(arg));
 }
 

@@ -61,11 +61,13 @@ Result<Attachment> Queries::GetAttachment(const Context& ctx, int32_t id) const 
   return runner::One<Attachment>(*db_, ctx, kGetAttachment, runner::Args(id));
 }
 
-Result<std::vector<Attachment>> Queries::ListAttachments(const Context& ctx, const ListAttachmentsParams& arg) const {
+Result<std::vector<Attachment>> Queries::ListAttachments(const Context& ctx,
+                                                         const ListAttachmentsParams& arg) const {
   return runner::Many<Attachment>(*db_, ctx, kListAttachments, runner::RefsOf(arg));
 }
 
-Result<std::vector<Attachment>> Queries::ListArchivedAttachments(const Context& ctx, const ListArchivedAttachmentsParams& arg) const {
+Result<std::vector<Attachment>> Queries::ListArchivedAttachments(
+    const Context& ctx, const ListArchivedAttachmentsParams& arg) const {
   return runner::Many<Attachment>(*db_, ctx, kListArchivedAttachments, runner::RefsOf(arg));
 }
 

@@ -52,11 +52,13 @@ Result<Country> Queries::GetCountry(const Context& ctx, int32_t id) const {
   return runner::One<Country>(*db_, ctx, kGetCountry, runner::Args(id));
 }
 
-Result<std::vector<Country>> Queries::ListCountries(const Context& ctx, const ListCountriesParams& arg) const {
+Result<std::vector<Country>> Queries::ListCountries(const Context& ctx,
+                                                    const ListCountriesParams& arg) const {
   return runner::Many<Country>(*db_, ctx, kListCountries, runner::RefsOf(arg));
 }
 
-Result<std::vector<Country>> Queries::SearchCountriesByName(const Context& ctx, const std::string& concat) const {
+Result<std::vector<Country>> Queries::SearchCountriesByName(const Context& ctx,
+                                                            const std::string& concat) const {
   return runner::Many<Country>(*db_, ctx, kSearchCountriesByName, runner::Args(concat));
 }
 

@@ -66,11 +66,13 @@ Result<Customer> Queries::GetCustomer(const Context& ctx, int32_t id) const {
   return runner::One<Customer>(*db_, ctx, kGetCustomer, runner::Args(id));
 }
 
-Result<std::vector<Customer>> Queries::ListCustomers(const Context& ctx, const ListCustomersParams& arg) const {
+Result<std::vector<Customer>> Queries::ListCustomers(const Context& ctx,
+                                                     const ListCustomersParams& arg) const {
   return runner::Many<Customer>(*db_, ctx, kListCustomers, runner::RefsOf(arg));
 }
 
-Result<std::vector<Customer>> Queries::SearchCustomersByName(const Context& ctx, const SearchCustomersByNameParams& arg) const {
+Result<std::vector<Customer>> Queries::SearchCustomersByName(const Context& ctx,
+                                                             const SearchCustomersByNameParams& arg) const {
   return runner::Many<Customer>(*db_, ctx, kSearchCustomersByName, runner::RefsOf(arg));
 }
 

@@ -75,8 +75,7 @@ class DBTX {
   virtual Result<std::unique_ptr<Stmt>> PrepareContext(const Context& ctx, std::string_view query) = 0;
   virtual Result<std::unique_ptr<Rows>> QueryContext(const Context& ctx, std::string_view query,
                                                      std::span<const FieldRef> args) = 0;
-  virtual Row QueryRowContext(const Context& ctx, std::string_view query,
-                              std::span<const FieldRef> args) = 0;
+  virtual Row QueryRowContext(const Context& ctx, std::string_view query, std::span<const FieldRef> args) = 0;
 };
 
 }  // namespace kez

@@ -106,15 +106,18 @@ Result<GetDocumentWithUserRow> Queries::GetDocumentWithUser(const Context& ctx, 
   return runner::One<GetDocumentWithUserRow>(*db_, ctx, kGetDocumentWithUser, runner::Args(id));
 }
 
-Result<std::vector<GetRecentDocumentsRow>> Queries::GetRecentDocuments(const Context& ctx, int32_t limit) const {
+Result<std::vector<GetRecentDocumentsRow>> Queries::GetRecentDocuments(const Context& ctx,
+                                                                       int32_t limit) const {
   return runner::Many<GetRecentDocumentsRow>(*db_, ctx, kGetRecentDocuments, runner::Args(limit));
 }
 
-Result<std::vector<Document>> Queries::ListDocuments(const Context& ctx, const ListDocumentsParams& arg) const {
+Result<std::vector<Document>> Queries::ListDocuments(const Context& ctx,
+                                                     const ListDocumentsParams& arg) const {
   return runner::Many<Document>(*db_, ctx, kListDocuments, runner::RefsOf(arg));
 }
 
-Result<std::vector<Document>> Queries::ListDocumentsByType(const Context& ctx, const ListDocumentsByTypeParams& arg) const {
+Result<std::vector<Document>> Queries::ListDocumentsByType(const Context& ctx,
+                                                           const ListDocumentsByTypeParams& arg) const {
   return runner::Many<Document>(*db_, ctx, kListDocumentsByType, runner::RefsOf(arg));
 }
 

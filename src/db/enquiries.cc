@@ -156,15 +156,18 @@ Result<GetEnquiryRow> Queries::GetEnquiry(const Context& ctx, int32_t id) const 
   return runner::One<GetEnquiryRow>(*db_, ctx, kGetEnquiry, runner::Args(id));
 }
 
-Result<std::vector<ListEnquiriesRow>> Queries::ListEnquiries(const Context& ctx, const ListEnquiriesParams& arg) const {
+Result<std::vector<ListEnquiriesRow>> Queries::ListEnquiries(const Context& ctx,
+                                                             const ListEnquiriesParams& arg) const {
   return runner::Many<ListEnquiriesRow>(*db_, ctx, kListEnquiries, runner::RefsOf(arg));
 }
 
-Result<std::vector<ListArchivedEnquiriesRow>> Queries::ListArchivedEnquiries(const Context& ctx, const ListArchivedEnquiriesParams& arg) const {
+Result<std::vector<ListArchivedEnquiriesRow>> Queries::ListArchivedEnquiries(
+    const Context& ctx, const ListArchivedEnquiriesParams& arg) const {
   return runner::Many<ListArchivedEnquiriesRow>(*db_, ctx, kListArchivedEnquiries, runner::RefsOf(arg));
 }
 
-Result<std::vector<SearchEnquiriesRow>> Queries::SearchEnquiries(const Context& ctx, const SearchEnquiriesParams& arg) const {
+Result<std::vector<SearchEnquiriesRow>> Queries::SearchEnquiries(const Context& ctx,
+                                                                 const SearchEnquiriesParams& arg) const {
   return runner::Many<SearchEnquiriesRow>(*db_, ctx, kSearchEnquiries, runner::RefsOf(arg));
 }
 

@@ -91,7 +91,8 @@ Result<LineItem> Queries::GetLineItem(const Context& ctx, int32_t id) const {
   return runner::One<LineItem>(*db_, ctx, kGetLineItem, runner::Args(id));
 }
 
-Result<std::vector<GetLineItemsTableRow>> Queries::GetLineItemsTable(const Context& ctx, int32_t document_id) const {
+Result<std::vector<GetLineItemsTableRow>> Queries::GetLineItemsTable(const Context& ctx,
+                                                                     int32_t document_id) const {
   return runner::Many<GetLineItemsTableRow>(*db_, ctx, kGetLineItemsTable, runner::Args(document_id));
 }
 
@@ -99,11 +100,13 @@ Result<RawValue> Queries::GetMaxItemNumber(const Context& ctx, int32_t document_
   return runner::OneValue<RawValue>(*db_, ctx, kGetMaxItemNumber, runner::Args(document_id));
 }
 
-Result<std::vector<LineItem>> Queries::ListLineItems(const Context& ctx, const ListLineItemsParams& arg) const {
+Result<std::vector<LineItem>> Queries::ListLineItems(const Context& ctx,
+                                                     const ListLineItemsParams& arg) const {
   return runner::Many<LineItem>(*db_, ctx, kListLineItems, runner::RefsOf(arg));
 }
 
-Result<std::vector<LineItem>> Queries::ListLineItemsByDocument(const Context& ctx, int32_t document_id) const {
+Result<std::vector<LineItem>> Queries::ListLineItemsByDocument(const Context& ctx,
+                                                               int32_t document_id) const {
   return runner::Many<LineItem>(*db_, ctx, kListLineItemsByDocument, runner::Args(document_id));
 }
 

@@ -1,6 +1,7 @@
 // The descriptions of every record, built from the field lists of models.h,
 // rows.h and params.h.
 #include "db/models.h"
+
 #include "db/params.h"
 #include "db/rows.h"
 

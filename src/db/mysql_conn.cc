@@ -43,8 +43,10 @@ bool IsTextType(enum_field_types type) {
     case MYSQL_TYPE_SET:
     case MYSQL_TYPE_BIT:
     case MYSQL_TYPE_GEOMETRY:
-    case MYSQL_TYPE_JSON: return true;
-    default: return false;
+    case MYSQL_TYPE_JSON:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -74,8 +76,8 @@ Result<std::unique_ptr<Conn>> Conn::Connect(const DbConfig& config, unsigned por
   // Date-times are written and read as UTC, NOW() included.
   mysql_optionsv(m, MYSQL_INIT_COMMAND, "SET time_zone = '+00:00'");
   const char* database = config.database.empty() ? nullptr : config.database.c_str();
-  if (mysql_real_connect(m, config.host.c_str(), config.user.c_str(), config.password.c_str(), database,
-                         port, nullptr, 0) == nullptr) {
+  if (mysql_real_connect(m, config.host.c_str(), config.user.c_str(), config.password.c_str(), database, port,
+                         nullptr, 0) == nullptr) {
     Error err = LastError(m);
     mysql_close(m);
     return {nullptr, err};
@@ -163,13 +165,27 @@ Error ParamBinder::Bind(MYSQL_STMT* stmt, std::span<const FieldRef> args) {
     };
     auto set_null = [&] { b.buffer_type = MYSQL_TYPE_NULL; };
     switch (args[i].kind) {
-      case FieldKind::kInt32: set_int(*static_cast<const int32_t*>(p)); break;
-      case FieldKind::kInt8: set_int(*static_cast<const int8_t*>(p)); break;
-      case FieldKind::kBool: set_int(*static_cast<const bool*>(p) ? 1 : 0); break;
-      case FieldKind::kText: set_text(*static_cast<const std::string*>(p)); break;
-      case FieldKind::kDocumentsType: set_text(static_cast<const DocumentsType*>(p)->value); break;
-      case FieldKind::kUsersType: set_text(static_cast<const UsersType*>(p)->value); break;
-      case FieldKind::kTimestamp: set_time(*static_cast<const Timestamp*>(p)); break;
+      case FieldKind::kInt32:
+        set_int(*static_cast<const int32_t*>(p));
+        break;
+      case FieldKind::kInt8:
+        set_int(*static_cast<const int8_t*>(p));
+        break;
+      case FieldKind::kBool:
+        set_int(*static_cast<const bool*>(p) ? 1 : 0);
+        break;
+      case FieldKind::kText:
+        set_text(*static_cast<const std::string*>(p));
+        break;
+      case FieldKind::kDocumentsType:
+        set_text(static_cast<const DocumentsType*>(p)->value);
+        break;
+      case FieldKind::kUsersType:
+        set_text(static_cast<const UsersType*>(p)->value);
+        break;
+      case FieldKind::kTimestamp:
+        set_time(*static_cast<const Timestamp*>(p));
+        break;
       case FieldKind::kNullableString: {
         auto* v = static_cast<const NullableString*>(p);
         v->Valid ? set_text(v->String) : set_null();
@@ -225,8 +241,8 @@ bool ResultReader::SameColumns(unsigned count, const MYSQL_FIELD* fields) const 
   if (buffers_.size() != count) return false;
   for (unsigned i = 0; i < count; ++i) {
     const Buffer& b = buffers_[i];
-    if (b.field_type != fields[i].type || b.field_flags != fields[i].flags || b.charset != fields[i].charsetnr ||
-        b.name != fields[i].name) {
+    if (b.field_type != fields[i].type || b.field_flags != fields[i].flags ||
+        b.charset != fields[i].charsetnr || b.name != fields[i].name) {
       return false;
     }
   }
@@ -275,8 +291,8 @@ void ResultReader::Layout(unsigned count, const MYSQL_FIELD* fields) {
         break;
       default:
         // Text, decimals (as their text), times of day and anything else.
-        buf.type = (f.charsetnr == 63 && IsTextType(f.type)) ? ColumnValue::Type::kBytes
-                                                             : ColumnValue::Type::kText;
+        buf.type =
+            (f.charsetnr == 63 && IsTextType(f.type)) ? ColumnValue::Type::kBytes : ColumnValue::Type::kText;
         buf.text.resize(kInitialTextBuffer);
         b.buffer_type = MYSQL_TYPE_STRING;
         b.buffer = buf.text.data();
@@ -314,16 +330,27 @@ ColumnValue ResultReader::Column(size_t index) const {
   if (buf.is_null) return c;
   c.type = buf.type;
   switch (buf.type) {
-    case ColumnValue::Type::kInt: c.int_value = buf.int_value; break;
-    case ColumnValue::Type::kUint: c.uint_value = static_cast<unsigned long long>(buf.int_value); break;
-    case ColumnValue::Type::kDouble: c.double_value = buf.double_value; break;
+    case ColumnValue::Type::kInt:
+      c.int_value = buf.int_value;
+      break;
+    case ColumnValue::Type::kUint:
+      c.uint_value = static_cast<unsigned long long>(buf.int_value);
+      break;
+    case ColumnValue::Type::kDouble:
+      c.double_value = buf.double_value;
+      break;
     case ColumnValue::Type::kTime:
-      c.time = CivilTime{static_cast<int>(buf.time.year),   static_cast<int>(buf.time.month),
-                         static_cast<int>(buf.time.day),    static_cast<int>(buf.time.hour),
-                         static_cast<int>(buf.time.minute), static_cast<int>(buf.time.second),
+      c.time = CivilTime{static_cast<int>(buf.time.year),
+                         static_cast<int>(buf.time.month),
+                         static_cast<int>(buf.time.day),
+                         static_cast<int>(buf.time.hour),
+                         static_cast<int>(buf.time.minute),
+                         static_cast<int>(buf.time.second),
                          static_cast<int>(buf.time.second_part * 1000)};
       break;
-    default: c.text = std::string_view(buf.text.data(), buf.length); break;
+    default:
+      c.text = std::string_view(buf.text.data(), buf.length);
+      break;
   }
   return c;
 }

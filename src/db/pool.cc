@@ -293,7 +293,8 @@ Result<std::unique_ptr<Rows>> Pool::QueryContext(const Context& ctx, std::string
   auto [running, err] = Start(ctx, query, args);
   if (!err.ok()) return {nullptr, err};
   auto rows = std::make_unique<MysqlRows>(this, std::move(running), ctx);
-  if (Error start = rows->Start(); !start.ok()) return {nullptr, start};  // the destructor gives the connection back
+  if (Error start = rows->Start(); !start.ok())
+    return {nullptr, start};  // the destructor gives the connection back
   return {std::move(rows), {}};
 }
 

@@ -70,7 +70,8 @@ Result<std::vector<Product>> Queries::ListProducts(const Context& ctx, const Lis
   return runner::Many<Product>(*db_, ctx, kListProducts, runner::RefsOf(arg));
 }
 
-Result<std::vector<Product>> Queries::SearchProductsByTitle(const Context& ctx, const SearchProductsByTitleParams& arg) const {
+Result<std::vector<Product>> Queries::SearchProductsByTitle(const Context& ctx,
+                                                            const SearchProductsByTitleParams& arg) const {
   return runner::Many<Product>(*db_, ctx, kSearchProductsByTitle, runner::RefsOf(arg));
 }
 

@@ -72,7 +72,8 @@ WHERE id = ?
 
 }  // namespace
 
-Result<ExecResult> Queries::CreatePurchaseOrder(const Context& ctx, const CreatePurchaseOrderParams& arg) const {
+Result<ExecResult> Queries::CreatePurchaseOrder(const Context& ctx,
+                                                const CreatePurchaseOrderParams& arg) const {
   return runner::ExecResultOf(*db_, ctx, kCreatePurchaseOrder, runner::RefsOf(arg));
 }
 
@@ -84,11 +85,13 @@ Result<PurchaseOrder> Queries::GetPurchaseOrderByDocumentID(const Context& ctx, 
   return runner::One<PurchaseOrder>(*db_, ctx, kGetPurchaseOrderByDocumentID, runner::Args(document_id));
 }
 
-Result<std::vector<PurchaseOrder>> Queries::ListPurchaseOrders(const Context& ctx, const ListPurchaseOrdersParams& arg) const {
+Result<std::vector<PurchaseOrder>> Queries::ListPurchaseOrders(const Context& ctx,
+                                                               const ListPurchaseOrdersParams& arg) const {
   return runner::Many<PurchaseOrder>(*db_, ctx, kListPurchaseOrders, runner::RefsOf(arg));
 }
 
-Result<std::vector<PurchaseOrder>> Queries::SearchPurchaseOrdersByTitle(const Context& ctx, const SearchPurchaseOrdersByTitleParams& arg) const {
+Result<std::vector<PurchaseOrder>> Queries::SearchPurchaseOrdersByTitle(
+    const Context& ctx, const SearchPurchaseOrdersByTitleParams& arg) const {
   return runner::Many<PurchaseOrder>(*db_, ctx, kSearchPurchaseOrdersByTitle, runner::RefsOf(arg));
 }
 

@@ -98,7 +98,8 @@ class Queries {
   // enquiries
   Result<ExecResult> CreateEnquiry(const Context& ctx, const CreateEnquiryParams& arg) const;
   Result<GetEnquiryRow> GetEnquiry(const Context& ctx, int32_t id) const;
-  Result<std::vector<ListEnquiriesRow>> ListEnquiries(const Context& ctx, const ListEnquiriesParams& arg) const;
+  Result<std::vector<ListEnquiriesRow>> ListEnquiries(const Context& ctx,
+                                                      const ListEnquiriesParams& arg) const;
   Result<std::vector<ListArchivedEnquiriesRow>> ListArchivedEnquiries(
       const Context& ctx, const ListArchivedEnquiriesParams& arg) const;
   Result<std::vector<SearchEnquiriesRow>> SearchEnquiries(const Context& ctx,

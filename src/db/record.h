@@ -43,6 +43,7 @@ std::string_view KindName(FieldKind kind);
 
 template <class T>
 constexpr FieldKind KindOf() {
+  // clang-format off
   if constexpr (std::is_same_v<T, int32_t>) return FieldKind::kInt32;
   else if constexpr (std::is_same_v<T, int8_t>) return FieldKind::kInt8;
   else if constexpr (std::is_same_v<T, bool>) return FieldKind::kBool;
@@ -58,6 +59,7 @@ constexpr FieldKind KindOf() {
   else if constexpr (std::is_same_v<T, std::optional<std::string>>) return FieldKind::kOptionalText;
   else if constexpr (std::is_same_v<T, std::optional<int32_t>>) return FieldKind::kOptionalInt32;
   else static_assert(sizeof(T) == 0, "no field kind for this type");
+  // clang-format on
 }
 
 // A typed pointer to one value: a record's member, a statement argument or a
@@ -105,19 +107,19 @@ const RecordInfo& Describe() {
 
 // In a record's body: declares one member per entry of the field list.
 #define KEZ_DECLARE_FIELD(type, member, name) type member{};
-#define KEZ_RECORD(Record, FIELDS)   \
-  FIELDS(KEZ_DECLARE_FIELD)          \
+#define KEZ_RECORD(Record, FIELDS)        \
+  FIELDS(KEZ_DECLARE_FIELD)               \
   static const ::kez::RecordInfo& Info(); \
   friend bool operator==(const Record&, const Record&) = default;
 
 // In a .cc file: defines Record::Info() from the same field list.
-#define KEZ_FIELD_INFO_ENTRY(type, member, field_name)                                 \
-  ::kez::FieldInfo{field_name, #member, ::kez::KindOf<type>(),                         \
+#define KEZ_FIELD_INFO_ENTRY(type, member, field_name)         \
+  ::kez::FieldInfo{field_name, #member, ::kez::KindOf<type>(), \
                    [](void* r) -> void* { return &static_cast<Self*>(r)->member; }},
-#define KEZ_DESCRIBE(Record, FIELDS)                                            \
-  const ::kez::RecordInfo& Record::Info() {                                     \
-    using Self = Record;                                                        \
-    static const ::kez::FieldInfo fields[] = {FIELDS(KEZ_FIELD_INFO_ENTRY)};    \
-    static const ::kez::RecordInfo info{#Record, fields};                       \
-    return info;                                                                \
+#define KEZ_DESCRIBE(Record, FIELDS)                                         \
+  const ::kez::RecordInfo& Record::Info() {                                  \
+    using Self = Record;                                                     \
+    static const ::kez::FieldInfo fields[] = {FIELDS(KEZ_FIELD_INFO_ENTRY)}; \
+    static const ::kez::RecordInfo info{#Record, fields};                    \
+    return info;                                                             \
   }

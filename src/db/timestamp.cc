@@ -73,7 +73,8 @@ Timestamp Timestamp::Now() {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
                 .count();
-  return FromUnix(FloorDiv(ns, 1'000'000'000), static_cast<int32_t>(ns - FloorDiv(ns, 1'000'000'000) * 1'000'000'000));
+  return FromUnix(FloorDiv(ns, 1'000'000'000),
+                  static_cast<int32_t>(ns - FloorDiv(ns, 1'000'000'000) * 1'000'000'000));
 }
 
 int64_t Timestamp::UnixSeconds() const { return seconds_ - kUnixToInternal; }
@@ -162,8 +163,8 @@ bool ParseRfc3339(std::string_view s, Timestamp* out) {
   CivilTime c;
   if (!ReadFixed(s, 0, 4, &c.year) || s.size() < 19 || s[4] != '-' || !ReadFixed(s, 5, 2, &c.month) ||
       s[7] != '-' || !ReadFixed(s, 8, 2, &c.day) || (s[10] != 'T' && s[10] != 't') ||
-      !ReadFixed(s, 11, 2, &c.hour) || s[13] != ':' || !ReadFixed(s, 14, 2, &c.minute) ||
-      s[16] != ':' || !ReadFixed(s, 17, 2, &c.second)) {
+      !ReadFixed(s, 11, 2, &c.hour) || s[13] != ':' || !ReadFixed(s, 14, 2, &c.minute) || s[16] != ':' ||
+      !ReadFixed(s, 17, 2, &c.second)) {
     return false;
   }
   if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > DaysIn(c.year, c.month) || c.hour > 23 ||

@@ -61,12 +61,18 @@ class DepthLimitedSax {
 
 std::string_view JsonType(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::object: return "object";
-    case Json::value_t::array: return "array";
-    case Json::value_t::string: return "string";
-    case Json::value_t::boolean: return "bool";
-    case Json::value_t::null: return "null";
-    default: return "number";
+    case Json::value_t::object:
+      return "object";
+    case Json::value_t::array:
+      return "array";
+    case Json::value_t::string:
+      return "string";
+    case Json::value_t::boolean:
+      return "bool";
+    case Json::value_t::null:
+      return "null";
+    default:
+      return "number";
   }
 }
 
@@ -89,8 +95,9 @@ bool EqualFold(std::string_view a, std::string_view b) {
 template <class Int>
 Error DecodeInt(std::string_view member, std::string_view kind, const Json& v, Int* out) {
   if (!v.is_number_integer()) {
-    if (v.is_number_float()) return Error("json: member \"" + std::string(member) + "\": number " + v.dump() +
-                                          " is not a whole " + std::string(kind));
+    if (v.is_number_float())
+      return Error("json: member \"" + std::string(member) + "\": number " + v.dump() + " is not a whole " +
+                   std::string(kind));
     return WrongType(member, kind, v);
   }
   bool fits = v.is_number_unsigned()
@@ -130,8 +137,8 @@ Error DecodeField(std::string_view member, const Json& v, FieldRef f);
 
 // A nullable value: an object with its value member and Valid, decoded like
 // a small record of two fields.
-Error DecodeNullable(std::string_view member, std::string_view kind, const Json& v, std::string_view value_key,
-                     FieldRef value, bool* valid) {
+Error DecodeNullable(std::string_view member, std::string_view kind, const Json& v,
+                     std::string_view value_key, FieldRef value, bool* valid) {
   if (!v.is_object()) return WrongType(member, "an object or null for " + std::string(kind), v);
   FieldRef valid_ref = Ref(*valid);
   for (const auto& [key, item] : v.items()) {
@@ -153,13 +160,20 @@ Error DecodeNullable(std::string_view member, std::string_view kind, const Json&
 Error DecodeField(std::string_view member, const Json& v, FieldRef f) {
   void* p = f.ptr;
   switch (f.kind) {
-    case FieldKind::kInt32: return DecodeInt(member, "int32", v, static_cast<int32_t*>(p));
-    case FieldKind::kInt8: return DecodeInt(member, "int8", v, static_cast<int8_t*>(p));
-    case FieldKind::kBool: return DecodeBool(member, v, static_cast<bool*>(p));
-    case FieldKind::kText: return DecodeText(member, v, static_cast<std::string*>(p));
-    case FieldKind::kTimestamp: return DecodeTime(member, v, static_cast<Timestamp*>(p));
-    case FieldKind::kDocumentsType: return DecodeText(member, v, &static_cast<DocumentsType*>(p)->value);
-    case FieldKind::kUsersType: return DecodeText(member, v, &static_cast<UsersType*>(p)->value);
+    case FieldKind::kInt32:
+      return DecodeInt(member, "int32", v, static_cast<int32_t*>(p));
+    case FieldKind::kInt8:
+      return DecodeInt(member, "int8", v, static_cast<int8_t*>(p));
+    case FieldKind::kBool:
+      return DecodeBool(member, v, static_cast<bool*>(p));
+    case FieldKind::kText:
+      return DecodeText(member, v, static_cast<std::string*>(p));
+    case FieldKind::kTimestamp:
+      return DecodeTime(member, v, static_cast<Timestamp*>(p));
+    case FieldKind::kDocumentsType:
+      return DecodeText(member, v, &static_cast<DocumentsType*>(p)->value);
+    case FieldKind::kUsersType:
+      return DecodeText(member, v, &static_cast<UsersType*>(p)->value);
     case FieldKind::kNullableString: {
       auto* n = static_cast<NullableString*>(p);
       return DecodeNullable(member, "NullableString", v, "String", Ref(n->String), &n->Valid);
@@ -210,7 +224,8 @@ Error Decode(std::string_view body, const RecordInfo& info, void* record) {
   if (!parsed) return sax.error().ok() ? Error("json: cannot parse the body") : sax.error();
   if (doc.is_null()) return {};
   if (!doc.is_object()) {
-    return Error("json: expected an object for " + std::string(info.name) + ", got " + std::string(JsonType(doc)));
+    return Error("json: expected an object for " + std::string(info.name) + ", got " +
+                 std::string(JsonType(doc)));
   }
   for (const auto& [key, value] : doc.items()) {
     const FieldInfo* f = FindField(info, key);

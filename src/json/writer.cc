@@ -49,7 +49,11 @@ size_t ValidSequence(std::string_view s, size_t i) {
 }
 
 void AppendUnicodeEscape(unsigned code, std::string* out) {
-  char buf[6] = {'\\', 'u', kHex[(code >> 12) & 0xF], kHex[(code >> 8) & 0xF], kHex[(code >> 4) & 0xF],
+  char buf[6] = {'\\',
+                 'u',
+                 kHex[(code >> 12) & 0xF],
+                 kHex[(code >> 8) & 0xF],
+                 kHex[(code >> 4) & 0xF],
                  kHex[code & 0xF]};
   out->append(buf, 6);
 }
@@ -88,12 +92,24 @@ void AppendString(std::string_view s, std::string* out) {
     }
     out->append(s.data() + run, i - run);
     switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
-      default: AppendUnicodeEscape(c, out); break;  // other controls and < > &
+      case '"':
+        out->append("\\\"");
+        break;
+      case '\\':
+        out->append("\\\\");
+        break;
+      case '\n':
+        out->append("\\n");
+        break;
+      case '\r':
+        out->append("\\r");
+        break;
+      case '\t':
+        out->append("\\t");
+        break;
+      default:
+        AppendUnicodeEscape(c, out);
+        break;  // other controls and < > &
     }
     ++i;
     run = i;
@@ -176,13 +192,27 @@ void Writer::Raw(std::string_view json) {
 void Writer::Field(FieldRef f) {
   const void* p = f.ptr;
   switch (f.kind) {
-    case FieldKind::kInt32: Int(*static_cast<const int32_t*>(p)); return;
-    case FieldKind::kInt8: Int(*static_cast<const int8_t*>(p)); return;
-    case FieldKind::kBool: Bool(*static_cast<const bool*>(p)); return;
-    case FieldKind::kText: String(*static_cast<const std::string*>(p)); return;
-    case FieldKind::kTimestamp: Time(*static_cast<const Timestamp*>(p)); return;
-    case FieldKind::kDocumentsType: String(static_cast<const DocumentsType*>(p)->value); return;
-    case FieldKind::kUsersType: String(static_cast<const UsersType*>(p)->value); return;
+    case FieldKind::kInt32:
+      Int(*static_cast<const int32_t*>(p));
+      return;
+    case FieldKind::kInt8:
+      Int(*static_cast<const int8_t*>(p));
+      return;
+    case FieldKind::kBool:
+      Bool(*static_cast<const bool*>(p));
+      return;
+    case FieldKind::kText:
+      String(*static_cast<const std::string*>(p));
+      return;
+    case FieldKind::kTimestamp:
+      Time(*static_cast<const Timestamp*>(p));
+      return;
+    case FieldKind::kDocumentsType:
+      String(static_cast<const DocumentsType*>(p)->value);
+      return;
+    case FieldKind::kUsersType:
+      String(static_cast<const UsersType*>(p)->value);
+      return;
     case FieldKind::kRaw: {
       auto* v = static_cast<const RawValue*>(p);
       v->Valid ? String(v->Bytes) : Null();
@@ -198,7 +228,8 @@ void Writer::Field(FieldRef f) {
       v->has_value() ? Int(**v) : Null();
       return;
     }
-    default: break;
+    default:
+      break;
   }
   // Nullable values: both members, whatever Valid says.
   BeginObject();
@@ -232,7 +263,8 @@ void Writer::Field(FieldRef f) {
       valid = v->Valid;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   Key("Valid");
   Bool(valid);

@@ -59,7 +59,8 @@ TEST_F(CustomersTest, ListsAndSearchesByNameOrTradingName) {
   using V = std::vector<std::string>;
   EXPECT_EQ(Names(q().ListCustomers(ctx(), {.limit = 10, .offset = 0})),
             (V{"alpha Labs", "Beta 100% Water", "Delta Foods", "Gamma_Mining"}));
-  EXPECT_EQ(Names(q().ListCustomers(ctx(), {.limit = 2, .offset = 1})), (V{"Beta 100% Water", "Delta Foods"}));
+  EXPECT_EQ(Names(q().ListCustomers(ctx(), {.limit = 2, .offset = 1})),
+            (V{"Beta 100% Water", "Delta Foods"}));
   EXPECT_EQ(Names(q().ListCustomers(ctx(), {.limit = 2, .offset = 9})), V{});
 
   struct Case {
@@ -85,8 +86,13 @@ TEST_F(CustomersTest, AddressesCarryTheirStateAndCountryNames) {
       "INSERT INTO states (id, name, shortform) VALUES (1, 'Victoria', 'VIC');"
       "INSERT INTO countries (id, name) VALUES (1, 'Australia')");
   auto add = [&](const std::string& name, int32_t state, int32_t country, int32_t customer) {
-    CreateAddressParams p{.name = name, .address = "1 Road", .city = "Town", .state_id = state,
-                          .country_id = country, .customer_id = customer, .type = "a type longer than sixteen",
+    CreateAddressParams p{.name = name,
+                          .address = "1 Road",
+                          .city = "Town",
+                          .state_id = state,
+                          .country_id = country,
+                          .customer_id = customer,
+                          .type = "a type longer than sixteen",
                           .postcode = "3000"};
     auto [res, err] = q().CreateAddress(ctx(), p);
     EXPECT_TRUE(err.ok()) << err.message();
@@ -113,9 +119,15 @@ TEST_F(CustomersTest, AddressesCarryTheirStateAndCountryNames) {
 
   // An update moves the address to another customer.
   Address office = q().GetAddress(ctx(), rows[0].id).value;
-  UpdateAddressParams u{.name = office.name, .address = office.address, .city = office.city,
-                        .state_id = 1, .country_id = 1, .customer_id = 8, .type = "ship",
-                        .postcode = office.postcode, .id = office.id};
+  UpdateAddressParams u{.name = office.name,
+                        .address = office.address,
+                        .city = office.city,
+                        .state_id = 1,
+                        .country_id = 1,
+                        .customer_id = 8,
+                        .type = "ship",
+                        .postcode = office.postcode,
+                        .id = office.id};
   ASSERT_TRUE(q().UpdateAddress(ctx(), u).ok());
   EXPECT_EQ(q().GetCustomerAddresses(ctx(), 8).value.size(), 2u);
   ASSERT_TRUE(q().DeleteAddress(ctx(), office.id).ok());

@@ -52,12 +52,13 @@ TEST_F(DocumentsTest, RecentDocumentsCarryDisplayNames) {
 }
 
 TEST_F(DocumentsTest, RecentDocumentsAreTheNewestAndKeepOrphans) {
-  for (int day = 1; day <= 11; ++day) Add(DocumentsType::kQuote, "Q-" + std::to_string(day), day, day == 11 ? 5 : 1);
+  for (int day = 1; day <= 11; ++day)
+    Add(DocumentsType::kQuote, "Q-" + std::to_string(day), day, day == 11 ? 5 : 1);
   auto [rows, err] = q().GetRecentDocuments(ctx(), 10);
   ASSERT_TRUE(err.ok()) << err.message();
   ASSERT_EQ(rows.size(), 10u);
   EXPECT_EQ(rows.front().kez_reference, "Q-11");
-  EXPECT_EQ(rows.back().kez_reference, "Q-2");  // the oldest is left out
+  EXPECT_EQ(rows.back().kez_reference, "Q-2");           // the oldest is left out
   EXPECT_FALSE(rows.front().created_by_username.Valid);  // its user does not exist
 }
 
@@ -79,7 +80,9 @@ TEST_F(DocumentsTest, ListsByTypeAndPages) {
 }
 
 TEST_F(DocumentsTest, UpdateKeepsCreatedAndJoinsBothUsers) {
-  db_.Exec("INSERT INTO users (id, username, first_name, last_name, email) VALUES (2, 'pk', 'Priya', 'Kaur', 'p@k')");
+  db_.Exec(
+      "INSERT INTO users (id, username, first_name, last_name, email) VALUES (2, 'pk', 'Priya', 'Kaur', "
+      "'p@k')");
   int32_t id = Add(DocumentsType::kQuote, "Q-1", 5);
   Document before = q().GetDocument(ctx(), id).value;
   EXPECT_EQ(before.bill_to, (NullableString{"Bill <to>", true}));

@@ -73,8 +73,9 @@ TEST_F(EnquiriesTest, CreatedEnquiryReadsBackWithDefaultsAndNames) {
 
 TEST_F(EnquiriesTest, DanglingIdsGiveInvalidNamesNotLostRows) {
   int32_t id = Add("Orphan", /*customer=*/77, /*contact=*/88);
-  db_.Exec("DELETE FROM statuses; DELETE FROM principles; DELETE FROM states; DELETE FROM countries;"
-           "DELETE FROM users WHERE id = 1");
+  db_.Exec(
+      "DELETE FROM statuses; DELETE FROM principles; DELETE FROM states; DELETE FROM countries;"
+      "DELETE FROM users WHERE id = 1");
   auto [list, err] = q().ListEnquiries(ctx(), {10, 0});
   ASSERT_TRUE(err.ok()) << err.message();
   ASSERT_EQ(list.size(), 1u);
@@ -119,14 +120,11 @@ TEST_F(EnquiriesTest, SearchCoversTitleCustomerAndContactName) {
     std::string text;
     V want;
   } cases[] = {
-      {"flow", {"Flow meters"}},      // title; never the archived one
-      {"Pacific", {"Pumps"}},         // customer name
-      {"Smith", {"Flow meters"}},     // contact's last name
-      {"John Smith", {"Flow meters"}},
-      {"Smith John", {}},
-      {"Jane M", {"Pumps"}},
-      {"", {"Pumps", "Flow meters"}},
-      {"P_mps", {"Pumps"}},
+      {"flow", {"Flow meters"}},   // title; never the archived one
+      {"Pacific", {"Pumps"}},      // customer name
+      {"Smith", {"Flow meters"}},  // contact's last name
+      {"John Smith", {"Flow meters"}}, {"Smith John", {}},   {"Jane M", {"Pumps"}},
+      {"", {"Pumps", "Flow meters"}},  {"P_mps", {"Pumps"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Search(c.text), c.want) << c.text;
 }

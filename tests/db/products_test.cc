@@ -25,7 +25,8 @@ TEST_F(ProductsTest, ProductsListAndSearchByTitle) {
   EXPECT_EQ(titles(q().ListProducts(ctx(), {.limit = 3, .offset = 0})), (V{"Gauge", "Pump A", "pump B"}));
   EXPECT_EQ(titles(q().SearchProductsByTitle(ctx(), {.concat = "PUMP", .limit = 10, .offset = 0})),
             (V{"Pump A", "pump B"}));
-  EXPECT_EQ(titles(q().SearchProductsByTitle(ctx(), {.concat = "pump", .limit = 1, .offset = 1})), (V{"pump B"}));
+  EXPECT_EQ(titles(q().SearchProductsByTitle(ctx(), {.concat = "pump", .limit = 1, .offset = 1})),
+            (V{"pump B"}));
 
   Product gauge = q().ListProducts(ctx(), {.limit = 1, .offset = 0}).value[0];
   UpdateProductParams u;
@@ -85,8 +86,12 @@ TEST_F(ProductsTest, PurchaseOrdersKeepZeroDatesAndFindTheirDocument) {
 }
 
 TEST_F(ProductsTest, DeletingAnAttachmentArchivesIt) {
-  CreateAttachmentParams p{.principle_id = 1, .name = "Price list", .filename = "p.pdf",
-                           .file = "attachments_files/p.pdf", .type = "application/pdf", .size = 1234,
+  CreateAttachmentParams p{.principle_id = 1,
+                           .name = "Price list",
+                           .filename = "p.pdf",
+                           .file = "attachments_files/p.pdf",
+                           .type = "application/pdf",
+                           .size = 1234,
                            .description = ""};
   auto [res, err] = q().CreateAttachment(ctx(), p);
   ASSERT_TRUE(err.ok()) << err.message();

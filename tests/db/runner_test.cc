@@ -1,8 +1,9 @@
 // The statement kinds and the column conversions, against the real server.
+#include "db/runner.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db/runner.h"
 #include "db_test_fixture.h"
 
 namespace kez::testing {
@@ -47,8 +48,8 @@ TEST_F(RunnerTest, SearchCountriesKeepsWildcardsAndStopsAtTen) {
     size_t want;
     std::string first;
   } cases[] = {
-      {"%", 10, "Land A"}, {"", 10, "Land A"}, {"Land", 10, "Land A"},
-      {"r_1", 2, "Other_1"},  // _ matches any one character
+      {"%", 10, "Land A"},    {"", 10, "Land A"},
+      {"Land", 10, "Land A"}, {"r_1", 2, "Other_1"},  // _ matches any one character
       {"land z", 0, ""},      {"LAND Y", 1, "Land Y"},
   };
   for (const Case& c : cases) {
@@ -191,8 +192,10 @@ TEST_F(RunnerTest, LongTextsAndUntypedValuesReadWhole) {
     const char* select;
     RawValue want;
   } cases[] = {
-      {"SELECT 'text'", {"text", true}},   {"SELECT NULL", {}},
-      {"SELECT 12", {"12", true}},         {"SELECT CAST(3 AS DECIMAL(10,2))", {"3.00", true}},
+      {"SELECT 'text'", {"text", true}},
+      {"SELECT NULL", {}},
+      {"SELECT 12", {"12", true}},
+      {"SELECT CAST(3 AS DECIMAL(10,2))", {"3.00", true}},
   };
   for (const Case& c : cases) {
     auto [value, value_err] = runner::OneValue<RawValue>(*pool_, ctx(), c.select, {});

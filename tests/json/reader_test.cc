@@ -24,11 +24,17 @@ TEST(ReaderTest, AcceptedBodies) {
          EXPECT_EQ(p.has_price, -128);
        }},
       {R"({"product_id":{"Int32":5,"Valid":true}})",
-       [](auto& p) { EXPECT_EQ(p.product_id, (NullableInt32{5, true})); }},
+       [](auto& p) {
+         EXPECT_EQ(p.product_id, (NullableInt32{5, true}));
+       }},
       {R"({"product_id":{"int32":6,"valid":true}})",
-       [](auto& p) { EXPECT_EQ(p.product_id, (NullableInt32{6, true})); }},
+       [](auto& p) {
+         EXPECT_EQ(p.product_id, (NullableInt32{6, true}));
+       }},
       {R"({"net_price":{"String":"12.50"}})",
-       [](auto& p) { EXPECT_EQ(p.net_price, (NullableString{"12.50", false})); }},
+       [](auto& p) {
+         EXPECT_EQ(p.net_price, (NullableString{"12.50", false}));
+       }},
       // null and missing members leave the field as it was
       {R"({"title":null,"product_id":null,"document_id":9})",
        [](auto& p) {
@@ -122,9 +128,9 @@ namespace kez::json {
 namespace {
 
 // An input record with optional members, as handlers declare their own.
-#define KEZ_TEST_REQUEST_FIELDS(X)                           \
-  X(std::string, type, "Type")                               \
-  X(std::optional<std::string>, bill_to, "BillTo")           \
+#define KEZ_TEST_REQUEST_FIELDS(X)                 \
+  X(std::string, type, "Type")                     \
+  X(std::optional<std::string>, bill_to, "BillTo") \
   X(std::optional<int32_t>, revision, "Revision")
 struct TestRequest {
   KEZ_RECORD(TestRequest, KEZ_TEST_REQUEST_FIELDS)

@@ -76,7 +76,8 @@ TEST(WriterTest, TimestampsTrimTheirFraction) {
 
 TEST(WriterTest, Lists) {
   EXPECT_EQ(Marshal(std::vector<Country>{}), "[]");
-  EXPECT_EQ(Marshal(std::vector<Country>{{1, "A"}, {2, "B"}}), R"([{"id":1,"name":"A"},{"id":2,"name":"B"}])");
+  EXPECT_EQ(Marshal(std::vector<Country>{{1, "A"}, {2, "B"}}),
+            R"([{"id":1,"name":"A"},{"id":2,"name":"B"}])");
 }
 
 TEST(WriterTest, AssembledObjectsSortTheirKeys) {
