@@ -15,7 +15,7 @@ using Kind = Value::Kind;
 
 // Calls of templates within templates deeper than this are taken for
 // runaway recursion.
-constexpr int kMaxDepth = 1000;
+constexpr int kMaxDepth = 200;
 // Output is handed to the sink in pieces of about this size.
 constexpr size_t kFlushSize = 8192;
 

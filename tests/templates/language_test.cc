@@ -117,6 +117,8 @@ TEST(TemplateLanguage, DefineTemplateBlock) {
       {"missing template", "a{{template \"nope\"}}", "a", "no such template \"nope\""},
       {"recursion", "{{define \"r\"}}{{if .}}{{len .}}{{template \"r\" (slice . 1)}}{{end}}{{end}}{{template \"r\" .List}}",
        "321"},
+      {"runaway recursion", "{{define \"r\"}}{{template \"r\" .}}{{end}}{{template \"r\" .}}", "",
+       "exceeded maximum template depth"},
       {"define inside a block", "{{if true}}{{define \"x\"}}{{end}}{{end}}", nullptr, "only allowed at the top level"},
       {"two non-empty definitions in a file", "{{define \"x\"}}1{{end}}{{define \"x\"}}2{{end}}", nullptr,
        "multiple definition of template \"x\""},
