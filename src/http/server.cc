@@ -391,6 +391,9 @@ void Session::ReadBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Mat
   if (match->outcome == Router::Outcome::kFound && match->options.stream_body) {
     stream_parser_.emplace(std::move(*header_parser_));
     stream_parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    // Beast reads no more than the buffer's free capacity at a time (512 bytes
+    // after a small header); a streamed body needs whole reads.
+    buffer_.reserve(64 * 1024);
     req->body_reader = std::make_unique<StreamReader>(shared_from_this());
     return Handle(req, match);
   }
