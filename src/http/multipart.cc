@@ -15,6 +15,8 @@ namespace {
 
 // One read from the body; the server hands out at most this much anyway.
 constexpr size_t kReadChunk = 256 << 10;
+// File content up to this size grows its buffer step by step.
+constexpr size_t kSmallPart = 1 << 20;
 // Blanks allowed between a boundary and its line ending.
 constexpr size_t kMaxPadding = 256;
 
@@ -423,7 +425,15 @@ class FormBuilder {
     part.content_type_ = std::move(content_type);
     for (std::string_view chunk; !(chunk = reader.ReadSome()).empty();) {
       part.size_ += static_cast<int64_t>(chunk.size());
-      if (part.fd_ < 0 && part.memory_.size() + chunk.size() <= file_memory_left_) {
+      size_t needed = part.memory_.size() + chunk.size();
+      if (part.fd_ < 0 && needed <= file_memory_left_) {
+        if (needed > part.memory_.capacity()) {
+          // Small parts grow as usual; past kSmallPart the rest of the budget
+          // is taken at once (address space only until written), so a large
+          // part is never copied to a bigger buffer and never passes the budget.
+          size_t want = needed <= kSmallPart ? std::max(needed, 2 * part.memory_.capacity()) : file_memory_left_;
+          part.memory_.reserve(std::min(want, file_memory_left_));
+        }
         part.memory_ += chunk;
         continue;
       }
