@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "handlers/shapes.h"
+#include "http/html_escape.h"
 
 namespace kez {
 namespace {
@@ -110,7 +111,7 @@ void AddressHandler::CustomerAddresses(http::Request& req, http::ResponseWriter&
   if (!IsScriptRequest(req)) return WriteJSON(w, 200, addresses);
   std::string html = "<select name='address_id' class='form-control'>";
   for (const GetCustomerAddressesRow& a : addresses) {
-    html += "<option value='" + std::to_string(a.id) + "'>" + HTMLEscape(a.name) + " - " + HTMLEscape(a.address) +
+    html += "<option value='" + std::to_string(a.id) + "'>" + http::HtmlEscape(a.name) + " - " + http::HtmlEscape(a.address) +
             "</option>";
   }
   html += "</select>";
@@ -118,8 +119,8 @@ void AddressHandler::CustomerAddresses(http::Request& req, http::ResponseWriter&
 }
 
 void AddressHandler::AddAnother(http::Request& req, http::ResponseWriter& w) {
-  const std::string n = HTMLEscape(req.Var("increment"));
-  const std::string in_script = HTMLEscape(ScriptStringEscape(req.Var("increment")));
+  const std::string n = http::HtmlEscape(req.Var("increment"));
+  const std::string in_script = http::HtmlEscape(ScriptStringEscape(req.Var("increment")));
   auto text_field = [&](std::string_view label, std::string_view field) {
     return "\t<div class=\"form-group\">\n\t\t<label>" + std::string(label) +
            "</label>\n\t\t<input type=\"text\" name=\"addresses[" + n + "][" + std::string(field) +

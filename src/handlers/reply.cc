@@ -45,22 +45,6 @@ void WriteAssembledList(http::ResponseWriter& w, const std::vector<json::Object>
   WriteJSONText(w, 200, json);
 }
 
-std::string HTMLEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 bool IsPartialRequest(const http::Request& req) { return req.headers.Get("HX-Request") == "true"; }
 
 bool IsScriptRequest(const http::Request& req) {

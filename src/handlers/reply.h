@@ -39,11 +39,6 @@ void WriteHTML(http::ResponseWriter& w, std::string_view html);
 // or null when there are no items.
 void WriteAssembledList(http::ResponseWriter& w, const std::vector<json::Object>& items);
 
-// Text for HTML element content or a quoted attribute value: &, <, >, " and '
-// as character references, so stored text shows as typed in fragments that
-// handlers build themselves.
-std::string HTMLEscape(std::string_view text);
-
 // HX-Request is exactly "true": the page's script wants a fragment.
 bool IsPartialRequest(const http::Request& req);
 // X-Requested-With is exactly "XMLHttpRequest".

@@ -93,47 +93,46 @@ void ServeJSONUpdate(const http::Request& req, http::ResponseWriter& w, const Re
   WriteNoContent(w);
 }
 
+// Reads the request's form; answers 400 with the reader's message and
+// returns false when it cannot be read.
+inline bool ReadForm(const http::Request& req, http::ResponseWriter& w, http::Form* form) {
+  std::string error;
+  if (form->Parse(req, &error)) return true;
+  WriteError(w, 400, error);
+  return false;
+}
+
+// Decodes the body into `params`, keys present replacing fields; answers 400
+// with the JSON reader's message and returns false when it does not decode.
+template <class Params>
+bool DecodeJSONBody(const http::Request& req, http::ResponseWriter& w, Params* params) {
+  Error err = json::Decode(req.body, params);
+  if (err.ok()) return true;
+  WriteError(w, 400, err.message());
+  return false;
+}
+
 // Form-or-JSON input, create order: `fill(form, params)` copies the form's
 // fields (with the operation's defaults) into `params`, then a JSON body
 // (Content-Type exactly application/json) is decoded on top, so only the
-// keys it holds replace the form's values. Answers 400 with the reader's
-// message and returns false when either cannot be read.
+// keys it holds replace the form's values. Answers 400 and returns false
+// when either cannot be read.
 template <class Params, class Fill>
 bool ReadFormThenJSON(const http::Request& req, http::ResponseWriter& w, Params* params, Fill fill) {
   http::Form form;
-  std::string form_error;
-  if (!form.Parse(req, &form_error)) {
-    WriteError(w, 400, form_error);
-    return false;
-  }
+  if (!ReadForm(req, w, &form)) return false;
   fill(form, params);
-  if (IsJSONBody(req)) {
-    if (Error err = json::Decode(req.body, params); !err.ok()) {
-      WriteError(w, 400, err.message());
-      return false;
-    }
-  }
-  return true;
+  return !IsJSONBody(req) || DecodeJSONBody(req, w, params);
 }
 
 // Form-or-JSON input, update order: a JSON body is decoded into `params` and
 // the form is not read; any other body leaves the input to `fill(form,
-// params)`. Answers 400 and returns false as ReadFormThenJSON does.
+// params)`. Answers 400 and returns false when the input cannot be read.
 template <class Params, class Fill>
 bool ReadJSONOrForm(const http::Request& req, http::ResponseWriter& w, Params* params, Fill fill) {
-  if (IsJSONBody(req)) {
-    if (Error err = json::Decode(req.body, params); !err.ok()) {
-      WriteError(w, 400, err.message());
-      return false;
-    }
-    return true;
-  }
+  if (IsJSONBody(req)) return DecodeJSONBody(req, w, params);
   http::Form form;
-  std::string form_error;
-  if (!form.Parse(req, &form_error)) {
-    WriteError(w, 400, form_error);
-    return false;
-  }
+  if (!ReadForm(req, w, &form)) return false;
   fill(form, params);
   return true;
 }

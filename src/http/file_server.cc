@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "http/html_escape.h"
 #include "http/path.h"
 #include "http/sniff.h"
 
@@ -32,21 +33,6 @@ std::optional<std::time_t> ParseHttpDate(std::string_view text) {
   const char* end = strptime(s.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
   if (!end || *end != '\0') return std::nullopt;
   return timegm(&tm);
-}
-
-std::string HtmlEscape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
 }
 
 void PlainError(ResponseWriter& w, int status, std::string_view text) {
