@@ -51,19 +51,6 @@ TEST_F(AddressesTest, CreateTakesTheCustomerFromPathFormOrJSON) {
   ExpectTextError(SendForm("POST", "/addresses/add/1", "name=%"), 400, "invalid URL escape \"%\"");
 }
 
-TEST_F(AddressesTest, NoticesForPartialRequests) {
-  HttpReply r = SendForm("POST", "/addresses/add/12", "name=A", {{"HX-Request", "true"}});
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.Header("Content-Type"), "text/html");
-  EXPECT_EQ(r.body, R"(<div class="notification is-success">Address created successfully</div>)");
-  db_->Exec("ALTER TABLE addresses ADD CONSTRAINT name_not_x CHECK (name <> 'X')");
-  r = SendForm("POST", "/addresses/add/12", "name=X", {{"HX-Request", "true"}});
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.Header("Content-Type"), "text/html");
-  EXPECT_EQ(r.body, R"(<div class="notification is-danger">Error creating address</div>)");
-  EXPECT_EQ(SendForm("POST", "/addresses/add/12", "name=X").status, 500);
-}
-
 TEST_F(AddressesTest, UpdateWritesEveryColumn) {
   ASSERT_EQ(SendForm("POST", "/addresses/add/5", "name=A&city=C&state_id=3&country_id=4").status, 201);
   EXPECT_EQ(SendForm("POST", "/addresses/edit/1", "name=B&state_id=x").status, 204);

@@ -75,19 +75,37 @@ TEST_F(CountriesTest, CreateFromFormOrJSON) {
   ExpectTextError(SendJSON("POST", "/countries/add?x=%", "{}"), 400, "invalid URL escape \"%\"");
 }
 
-TEST_F(CountriesTest, NoticesForPartialRequests) {
-  HttpReply r = SendForm("POST", "/countries/add", "name=Fiji", {{"HX-Request", "true"}});
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.Header("Content-Type"), "text/html");
-  EXPECT_EQ(r.body, R"(<div class="notification is-success">Country created successfully</div>)");
-  db_->Exec("ALTER TABLE countries ADD CONSTRAINT name_not_x CHECK (name <> 'X')");
-  r = SendForm("POST", "/countries/add", "name=X", {{"HX-Request", "true"}});
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.Header("Content-Type"), "text/html");
-  EXPECT_EQ(r.body, R"(<div class="notification is-danger">Error creating country</div>)");
-  r = SendForm("POST", "/countries/add", "name=X", {{"HX-Request", "TRUE"}});
-  EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
+// The address, country and status creates answer htmx requests with a
+// notice, once the insert has run.
+class CreateNoticesTest : public LiveServerTest {};
+
+TEST_F(CreateNoticesTest, AddressCountryAndStatus) {
+  struct Case {
+    std::string table, target, created, failed;
+  } cases[] = {
+      {"addresses", "/addresses/add/12", R"(<div class="notification is-success">Address created successfully</div>)",
+       R"(<div class="notification is-danger">Error creating address</div>)"},
+      {"countries", "/countries/add", R"(<div class="notification is-success">Country created successfully</div>)",
+       R"(<div class="notification is-danger">Error creating country</div>)"},
+      {"statuses", "/statuses/add", R"(<div class="notification is-success">Status created successfully</div>)",
+       R"(<div class="notification is-danger">Error creating status</div>)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    HttpReply r = SendForm("POST", c.target, "name=A", {{"HX-Request", "true"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.Header("Content-Type"), "text/html");
+    EXPECT_EQ(r.body, c.created);
+    db_->Exec("ALTER TABLE " + c.table + " ADD CONSTRAINT name_not_x CHECK (name <> 'X')");
+    r = SendForm("POST", c.target, "name=X", {{"HX-Request", "true"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.Header("Content-Type"), "text/html");
+    EXPECT_EQ(r.body, c.failed);
+    // Only exactly "true" asks for a notice.
+    r = SendForm("POST", c.target, "name=X", {{"HX-Request", "TRUE"}});
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
+  }
 }
 
 TEST_F(CountriesTest, ReadUpdateAndDelete) {

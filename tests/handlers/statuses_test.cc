@@ -63,15 +63,6 @@ TEST_F(StatusesTest, CreateFromFormOrJSON) {
   EXPECT_EQ(SendJSON("POST", "/api/v1/statuses", R"({"color":"red"})").status, 400);
   ExpectTextError(SendForm("POST", "/statuses/add", "name=%GG"), 400, "invalid URL escape \"%GG\"");
 
-  HttpReply r = SendForm("POST", "/statuses/add", "name=New", {{"HX-Request", "true"}});
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.Header("Content-Type"), "text/html");
-  EXPECT_EQ(r.body, R"(<div class="notification is-success">Status created successfully</div>)");
-  db_->Exec("ALTER TABLE statuses ADD CONSTRAINT name_not_x CHECK (name <> 'X')");
-  r = SendForm("POST", "/statuses/add", "name=X", {{"HX-Request", "true"}});
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.body, R"(<div class="notification is-danger">Error creating status</div>)");
-  EXPECT_EQ(SendForm("POST", "/statuses/add", "name=X").status, 500);
 }
 
 TEST_F(StatusesTest, UpdateWritesBothColumnsAndDeleteRemoves) {
