@@ -124,6 +124,21 @@ TEST_F(SharedRulesTest, BadBodiesAreRefusedWithTheReadersMessage) {
   ExpectTextError(big, 400, "http: POST too large");
 }
 
+TEST_F(SharedRulesTest, BrokenRequestsLeaveTheServerUsable) {
+  // A body cut short by a client that leaves.
+  {
+    testing::HttpClient c(server_->port());
+    ASSERT_TRUE(c.WriteRaw("POST /api/v1/customers HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                           "Content-Length: 100\r\n\r\n{\"name\":"));
+  }
+  // Numbers that do not fit, repeated members: refused or settled, never stored wrapped.
+  EXPECT_EQ(SendJSON("POST", "/api/v1/customers", R"({"country_id":99999999999})").status, 400);
+  EXPECT_EQ(SendJSON("POST", "/api/v1/customers", R"({"country_id":1e3})").status, 400);
+  EXPECT_EQ(SendJSON("POST", "/api/v1/customers", R"({"name":"a","name":"b"} trailing)").status, 201);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM customers"), "1");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(GetJSON("/api/v1/customers").status, 200);
+}
+
 TEST_F(SharedRulesTest, PartialRequestsAreOnlyExactlyTrue) {
   auto r = SendForm("POST", "/customers", "name=A", {{"HX-Request", "true"}});
   EXPECT_EQ(r.status, 201);
