@@ -2,11 +2,11 @@
 
 #include "db/pool.h"
 #include "db/queries.h"
+#include "handlers/log.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
-#include "server/log.h"
 #include "server/routes.h"
 
 namespace kez {
