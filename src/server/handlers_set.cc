@@ -8,10 +8,12 @@ Handlers NewHandlers(Queries& queries) {
   h.product = NewProductHandler(queries);
   h.purchase_order = NewPurchaseOrderHandler(queries);
   h.enquiry = NewEnquiryHandler(queries);
+  h.document = NewDocumentHandler(queries);
   h.address = NewAddressHandler(queries);
   h.attachment = NewAttachmentHandler(queries);
   h.country = NewCountryHandler(queries);
   h.status = NewStatusHandler(queries);
+  h.line_item = NewLineItemHandler(queries);
   return h;
 }
 

@@ -8,7 +8,9 @@
 #include "handlers/attachments.h"
 #include "handlers/countries.h"
 #include "handlers/customers.h"
+#include "handlers/document.h"
 #include "handlers/enquiry.h"
+#include "handlers/line_items.h"
 #include "handlers/products.h"
 #include "handlers/purchase_orders.h"
 #include "handlers/statuses.h"
@@ -22,10 +24,12 @@ struct Handlers {
   std::unique_ptr<ProductHandler> product;
   std::unique_ptr<PurchaseOrderHandler> purchase_order;
   std::unique_ptr<EnquiryHandler> enquiry;
+  std::unique_ptr<DocumentHandler> document;
   std::unique_ptr<AddressHandler> address;
   std::unique_ptr<AttachmentHandler> attachment;
   std::unique_ptr<CountryHandler> country;
   std::unique_ptr<StatusHandler> status;
+  std::unique_ptr<LineItemHandler> line_item;
 };
 
 // Builds every handler object over the shared Queries.

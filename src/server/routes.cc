@@ -24,10 +24,12 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   auto* product = h.product.get();
   auto* purchase_order = h.purchase_order.get();
   auto* enquiry = h.enquiry.get();
+  auto* document = h.document.get();
   auto* address = h.address.get();
   auto* attachment = h.attachment.get();
   auto* country = h.country.get();
   auto* status = h.status.get();
+  auto* line_item = h.line_item.get();
   // Uploads are read as they arrive rather than buffered whole.
   const http::RouteOptions upload{.stream_body = true};
 
@@ -63,6 +65,13 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   api.Handle("/enquiries/{id}/undelete", kPut, Op(enquiry, &EnquiryHandler::Undelete));
   api.Handle("/enquiries/{id}/status", kPut, Op(enquiry, &EnquiryHandler::UpdateStatus));
   api.Handle("/enquiries/{id}/mark-submitted", kPut, Op(enquiry, &EnquiryHandler::MarkSubmitted));
+  api.Handle("/documents", kGet, Op(document, &DocumentHandler::List));
+  api.Handle("/documents", kPost, Op(document, &DocumentHandler::Create));
+  api.Handle("/documents/search", kGet, Op(document, &DocumentHandler::Search));
+  api.Handle("/documents/{id}", kGet, Op(document, &DocumentHandler::Get));
+  api.Handle("/documents/{id}", kPut, Op(document, &DocumentHandler::Update));
+  api.Handle("/documents/{id}/archive", kPut, Op(document, &DocumentHandler::Archive));
+  api.Handle("/documents/{id}/unarchive", kPut, Op(document, &DocumentHandler::Unarchive));
   api.Handle("/addresses", kGet, Op(address, &AddressHandler::List));
   api.Handle("/addresses", kPost, Op(address, &AddressHandler::Create));
   api.Handle("/addresses/{id}", kGet, Op(address, &AddressHandler::Get));
@@ -87,7 +96,16 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   api.Handle("/statuses/{id}", kPut, Op(status, &StatusHandler::Update));
   api.Handle("/statuses/{id}", kDelete, Op(status, &StatusHandler::Delete));
   api.Handle("/statuses/json/{selectedId}", kGet, Op(status, &StatusHandler::JsonList));
+  api.Handle("/line-items", kGet, Op(line_item, &LineItemHandler::List));
+  api.Handle("/line-items", kPost, Op(line_item, &LineItemHandler::Create));
+  api.Handle("/line-items/{id}", kGet, Op(line_item, &LineItemHandler::Get));
+  api.Handle("/line-items/{id}", kPut, Op(line_item, &LineItemHandler::Update));
+  api.Handle("/line-items/{id}", kDelete, Op(line_item, &LineItemHandler::Delete));
+  api.Handle("/line-items/document/{documentID}/table", kGet, Op(line_item, &LineItemHandler::GetTable));
   api.Handle("/health", kGet, HealthCheck);
+
+  // The home page's recent-activity table.
+  r.Handle("/api/recent-activity", kGet, Op(document, &DocumentHandler::GetRecentActivity));
 
   // Form and fragment routes.
   r.Handle("/addresses", kGet, Op(address, &AddressHandler::List));
@@ -115,6 +133,12 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   r.Handle("/statuses/edit/{id}", kGetPost, Op(status, &StatusHandler::Update));
   r.Handle("/statuses/delete/{id}", kPost, Op(status, &StatusHandler::Delete));
   r.Handle("/statuses/json_list/{selectedId}", kGet, Op(status, &StatusHandler::JsonList));
+  r.Handle("/line_items/ajax_add", kPost, Op(line_item, &LineItemHandler::AjaxAdd));
+  r.Handle("/line_items/ajax_edit", kPost, Op(line_item, &LineItemHandler::AjaxEdit));
+  r.Handle("/line_items/ajax_delete/{id}", kPost, Op(line_item, &LineItemHandler::AjaxDelete));
+  r.Handle("/line_items/get_table/{documentID}", kGet, Op(line_item, &LineItemHandler::GetTable));
+  r.Handle("/line_items/edit/{id}", kGetPost, Op(line_item, &LineItemHandler::Update));
+  r.Handle("/line_items/add/{documentID}", kGetPost, Op(line_item, &LineItemHandler::Create));
 
   // Record-changing routes at the root; they share paths with the pages and
   // differ by method, so they come after them.
@@ -133,6 +157,10 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   r.Handle("/enquiries/{id}/undelete", kPut, Op(enquiry, &EnquiryHandler::Undelete));
   r.Handle("/enquiries/{id}/status", kPut, Op(enquiry, &EnquiryHandler::UpdateStatus));
   r.Handle("/enquiries/{id}/mark-submitted", kPut, Op(enquiry, &EnquiryHandler::MarkSubmitted));
+  r.Handle("/documents", kPost, Op(document, &DocumentHandler::Create));
+  r.Handle("/documents/{id}", kPut, Op(document, &DocumentHandler::Update));
+  r.Handle("/documents/{id}/archive", kPut, Op(document, &DocumentHandler::Archive));
+  r.Handle("/documents/{id}/unarchive", kPut, Op(document, &DocumentHandler::Unarchive));
 }
 
 }  // namespace kez

@@ -1,0 +1,251 @@
+#include "handlers/line_items.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "handlers/log.h"
+#include "handlers/shapes.h"
+#include "http/html_escape.h"
+
+namespace kez {
+namespace {
+
+constexpr RecordTexts kTexts{"Invalid line item ID", "Line item not found"};
+constexpr std::string_view kInvalidDocumentID = "Invalid document ID";
+constexpr CreateNotices kNotices{
+    R"(<div class="notification is-danger">Error creating line item</div>)",
+    R"(<div class="notification is-success">Line item created successfully</div>)"};
+
+// The words the document page's script reads.
+constexpr std::string_view kSuccess = "SUCCESS";
+constexpr std::string_view kFailure = "FAILURE";
+constexpr std::string_view kNoData = "NO-DATA";
+
+// Which form a request comes from. The editor's script sends "true" for its
+// flags and every price field; the form routes send "1" and leave the
+// costing and the discounts alone.
+enum class FormSource { kFormRoute, kScript };
+
+// Fills everything but the item number and the document from the form.
+template <class Params>
+void FillFromForm(const http::Form& form, FormSource source, Params* p) {
+  const bool script = source == FormSource::kScript;
+  auto flag = [&](std::string_view key) {
+    std::string_view v = form.Get(key);
+    return v == "1" || (script && v == "true");
+  };
+  auto nullable = [&](std::string_view key) {
+    std::string_view v = form.Get(key);
+    return v.empty() ? NullableString{} : NullableString{std::string(v), true};
+  };
+  auto optional_id = [&](std::string_view key) {
+    auto id = ParseID(form.Get(key));
+    return id ? NullableInt32{*id, true} : NullableInt32{};
+  };
+  p->option = flag("option");
+  p->quantity = form.Get("quantity");
+  p->title = form.Get("title");
+  p->description = form.Get("description");
+  p->product_id = optional_id("product_id");
+  p->has_text_prices = flag("has_text_prices");
+  p->has_price = 1;
+  p->unit_price_string = nullable("unit_price_string");
+  p->gross_price_string = nullable("gross_price_string");
+  p->gross_unit_price = nullable("gross_unit_price");
+  p->net_unit_price = nullable("net_unit_price");
+  p->gross_price = nullable("gross_price");
+  p->net_price = nullable("net_price");
+  if (!script) return;
+  std::string_view has_price = form.Get("has_price");
+  p->has_price = has_price == "0" || has_price == "false" ? 0 : 1;
+  p->costing_id = optional_id("costing_id");
+  p->discount_percent = nullable("discount_percent");
+  p->discount_amount_unit = nullable("discount_amount_unit");
+  p->discount_amount_total = nullable("discount_amount_total");
+}
+
+// A script endpoint's answer: the word alone, labelled by the server.
+void AnswerWord(http::ResponseWriter& w, int status, std::string_view word) {
+  w.WriteHeader(status);
+  w.Write(word);
+}
+
+// Two items may be given the same number when they are added to one document
+// at the same moment: nothing locks the document between the two statements.
+Result<std::string> NextItemNumberOf(const Queries& queries, const Context& ctx, int32_t document_id) {
+  auto [max, err] = queries.GetMaxItemNumber(ctx, document_id);
+  if (!err.ok()) return {"", err};
+  return {NextItemNumber(max), Error()};
+}
+
+// "$" and the amount when there is one, else the price text, else a dash.
+std::string PriceCell(const NullableString& amount, const NullableString& text) {
+  if (amount.Valid) return "$" + http::HtmlEscape(amount.String);
+  if (text.Valid) return http::HtmlEscape(text.String);
+  return "-";
+}
+
+std::string TableRow(const GetLineItemsTableRow& item) {
+  const std::string id = std::to_string(item.id);
+  std::string html = "\n    <tr id=\"line-item-" + id + "\">";
+  for (const std::string& cell :
+       {http::HtmlEscape(item.item_number), http::HtmlEscape(item.title), http::HtmlEscape(item.description),
+        http::HtmlEscape(item.quantity), PriceCell(item.gross_unit_price, item.unit_price_string),
+        PriceCell(item.gross_price, item.gross_price_string)}) {
+    html += "<td>" + cell + "</td>";
+  }
+  html +=
+      "<td><button class=\"button is-small is-primary\" onclick=\"editLineItem(" + id +
+      ")\"><span class=\"icon\"><i class=\"fas fa-edit\"></i></span><span>Edit</span></button> "
+      "<button class=\"button is-small is-danger\" onclick=\"deleteLineItem(" +
+      id +
+      ")\"><span class=\"icon\"><i class=\"fas fa-trash\"></i></span><span>Delete</span></button></td></tr>";
+  return html;
+}
+
+std::string TableRows(const std::vector<GetLineItemsTableRow>& items) {
+  if (items.empty()) {
+    return "<tr id=\"no-line-items\"><td colspan=\"7\" class=\"has-text-centered has-text-grey\">"
+           "No line items yet</td></tr>";
+  }
+  std::string html;
+  for (const GetLineItemsTableRow& item : items) html += TableRow(item);
+  return html;
+}
+
+}  // namespace
+
+std::unique_ptr<LineItemHandler> NewLineItemHandler(Queries& queries) {
+  return std::make_unique<LineItemHandler>(queries);
+}
+
+std::string NextItemNumber(const RawValue& max_item_number) {
+  double max = 0;
+  if (max_item_number.Valid) {
+    const std::string& text = max_item_number.Bytes;
+    double v = 0;
+    auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec == std::errc() && stop == text.data() + text.size()) max = v;
+  }
+  int size = std::snprintf(nullptr, 0, "%.2f", max + 1);
+  std::string out(static_cast<size_t>(size), '\0');
+  std::snprintf(out.data(), out.size() + 1, "%.2f", max + 1);
+  return out;
+}
+
+void LineItemHandler::List(http::Request& req, http::ResponseWriter& w) {
+  ServeList(req, w, [&](const Context& ctx, const PageParams& p) { return queries_.ListLineItems(ctx, p); });
+}
+
+void LineItemHandler::Get(http::Request& req, http::ResponseWriter& w) {
+  ServeGet(req, w, kTexts, [&](const Context& ctx, int32_t id) {
+    auto result = queries_.GetLineItem(ctx, id);
+    // Only a line item that is there is shown to other sites' scripts.
+    if (result.error.ok()) {
+      w.header().Set("Access-Control-Allow-Origin", "*");
+      w.header().Set("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
+      w.header().Set("Access-Control-Allow-Headers", "Content-Type");
+    }
+    return result;
+  });
+}
+
+void LineItemHandler::Create(http::Request& req, http::ResponseWriter& w) {
+  auto document_id = ParseID(req.Var("documentID"));
+  if (!document_id) return WriteError(w, 400, kInvalidDocumentID);
+  http::Form form;
+  if (!ReadForm(req, w, &form)) return;
+  CreateLineItemParams params;
+  {
+    RequestContext ctx(req);
+    auto [next, err] = NextItemNumberOf(queries_, ctx, *document_id);
+    if (!err.ok()) return WriteError(w, 500, err.message());
+    params.item_number = std::move(next);
+  }
+  FillFromForm(form, FormSource::kFormRoute, &params);
+  params.document_id = *document_id;
+  // Keys of a JSON body replace the form's values, the item number included.
+  if (IsJSONBody(req) && !DecodeJSONBody(req, w, &params)) return;
+  AnswerCreate(req, w, kNotices, [&](const Context& ctx) { return queries_.CreateLineItem(ctx, params); });
+}
+
+void LineItemHandler::Update(http::Request& req, http::ResponseWriter& w) {
+  ServeFormOrJSONUpdate<UpdateLineItemParams>(
+      req, w, kTexts,
+      [](const http::Form& form, UpdateLineItemParams* p) {
+        FillFromForm(form, FormSource::kFormRoute, p);
+        p->item_number = form.Get("item_number");
+        p->document_id = ParseID(form.Get("document_id")).value_or(0);
+      },
+      [&](const Context& ctx, int32_t id, UpdateLineItemParams& p) {
+        p.id = id;
+        return queries_.UpdateLineItem(ctx, p);
+      });
+}
+
+void LineItemHandler::Delete(http::Request& req, http::ResponseWriter& w) {
+  ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.DeleteLineItem(ctx, id); });
+}
+
+void LineItemHandler::AjaxAdd(http::Request& req, http::ResponseWriter& w) {
+  http::Form form;
+  std::string form_error;
+  if (!form.Parse(req, &form_error)) return AnswerWord(w, 400, kNoData);
+  auto document_id = ParseID(form.Get("document_id"));
+  if (!document_id) return AnswerWord(w, 400, kFailure);
+  RequestContext ctx(req);
+  auto [next, err] = NextItemNumberOf(queries_, ctx, *document_id);
+  if (!err.ok()) return AnswerWord(w, 500, kFailure);
+  CreateLineItemParams params;
+  FillFromForm(form, FormSource::kScript, &params);
+  params.item_number = std::move(next);
+  params.document_id = *document_id;
+  if (!queries_.CreateLineItem(ctx, params).error.ok()) return AnswerWord(w, 500, kFailure);
+  AnswerWord(w, 200, kSuccess);
+}
+
+void LineItemHandler::AjaxEdit(http::Request& req, http::ResponseWriter& w) {
+  http::Form form;
+  std::string form_error;
+  if (!form.Parse(req, &form_error)) return AnswerWord(w, 400, kNoData);
+  std::string_view id_text = form.Get("id");
+  auto id = ParseID(id_text);
+  if (!id) {
+    // A number of 64 bits is read but is no line item's id.
+    auto wide = ParseInt64(id_text);
+    Log("Error updating line item ID: " + std::to_string(wide.value_or(0)) + " parsing \"" +
+        std::string(id_text) + "\": " + (wide ? "value out of range" : "invalid syntax"));
+    return AnswerWord(w, 400, kFailure);
+  }
+  auto document_id = ParseID(form.Get("document_id"));
+  if (!document_id) return AnswerWord(w, 400, kFailure);
+  UpdateLineItemParams params;
+  FillFromForm(form, FormSource::kScript, &params);
+  params.item_number = form.Get("item_number");
+  params.document_id = *document_id;
+  params.id = *id;
+  RequestContext ctx(req);
+  if (!queries_.UpdateLineItem(ctx, params).ok()) return AnswerWord(w, 500, kFailure);
+  AnswerWord(w, 200, kSuccess);
+}
+
+void LineItemHandler::AjaxDelete(http::Request& req, http::ResponseWriter& w) {
+  auto id = ParseID(req.Var("id"));
+  if (!id) return AnswerWord(w, 400, kFailure);
+  RequestContext ctx(req);
+  if (!queries_.GetLineItem(ctx, *id).error.ok()) return AnswerWord(w, 404, kFailure);
+  if (!queries_.DeleteLineItem(ctx, *id).ok()) return AnswerWord(w, 500, kFailure);
+  AnswerWord(w, 200, kSuccess);
+}
+
+void LineItemHandler::GetTable(http::Request& req, http::ResponseWriter& w) {
+  auto document_id = ParseID(req.Var("documentID"));
+  if (!document_id) return WriteError(w, 400, kInvalidDocumentID);
+  RequestContext ctx(req);
+  auto [items, err] = queries_.GetLineItemsTable(ctx, *document_id);
+  if (!err.ok()) return WriteError(w, 500, err.message());
+  if (!IsScriptRequest(req)) return WriteJSON(w, 200, items);
+  WriteHTML(w, TableRows(items));
+}
+
+}  // namespace kez
