@@ -236,7 +236,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void AfterReply(bool keep) {
     if (stream_parser_ && !stream_parser_->is_done()) keep = false;  // unread body left
     if (watching_) {
-      after_watch_ = [self = shared_from_this(), keep] { self->Next(keep); };
+      // Runs from the watch's completion, which holds the session alive; a
+      // strong reference here would be a cycle if that completion never ran.
+      after_watch_ = [this, keep] { Next(keep); };
       beast::error_code ignored;
       stream_.socket().cancel(ignored);
       return;

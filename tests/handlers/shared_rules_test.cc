@@ -17,9 +17,10 @@ class SharedRulesTest : public LiveServerTest {
     for (int i = 1; i <= n; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "Customer %03d", i);
-      sql += "INSERT INTO customers (name, trading_name, created, notes, discount_pricing_policies, "
-             "payment_terms, customer_category_id, url, country_id) VALUES ('" +
-             std::string(name) + "', '', NOW(), '', '', '', 1, '', 1);";
+      sql +=
+          "INSERT INTO customers (name, trading_name, created, notes, discount_pricing_policies, "
+          "payment_terms, customer_category_id, url, country_id) VALUES ('" +
+          std::string(name) + "', '', NOW(), '', '', '', 1, '', 1);";
     }
     db_->Exec(sql);
   }
@@ -36,14 +37,19 @@ TEST_F(SharedRulesTest, PathIdsParseAsSignedDecimals) {
   struct Case {
     std::string id;
     int status;
-  } cases[] = {{"7", 200},   {"+7", 200},  {"007", 200}, {"-0007", 404}, {"abc", 400}, {"7.0", 400},
-               {"0x7", 400}, {"7a", 400},  {"%207", 400}, {"99999999999", 400},
-               {"2147483647", 404}, {"2147483648", 400}, {"-2147483648", 404},
-               {"99999999999999999999999", 400}};
+  } cases[] = {{"7", 200},           {"+7", 200},
+               {"007", 200},         {"-0007", 404},
+               {"abc", 400},         {"7.0", 400},
+               {"0x7", 400},         {"7a", 400},
+               {"%207", 400},        {"99999999999", 400},
+               {"2147483647", 404},  {"2147483648", 400},
+               {"-2147483648", 404}, {"99999999999999999999999", 400}};
   for (const auto& c : cases) {
     auto r = GetJSON("/api/v1/customers/" + c.id);
     EXPECT_EQ(r.status, c.status) << c.id << ": " << r.body;
-    if (c.status == 200) EXPECT_NE(r.body.find("\"name\":\"Customer 007\""), std::string::npos) << c.id;
+    if (c.status == 200) {
+      EXPECT_NE(r.body.find("\"name\":\"Customer 007\""), std::string::npos) << c.id;
+    }
     if (c.status == 400) ExpectTextError(r, 400, "Invalid customer ID");
     if (c.status == 404) ExpectTextError(r, 404, "Customer not found");
   }
@@ -75,7 +81,9 @@ TEST_F(SharedRulesTest, PagingByLimitAndOffset) {
     if (c.status != 200) continue;
     EXPECT_EQ(r.Header("Content-Type"), "application/json");
     EXPECT_EQ(Count(r.body), c.rows) << c.query;
-    if (!c.first.empty()) EXPECT_NE(r.body.find(c.first), std::string::npos) << c.query;
+    if (!c.first.empty()) {
+      EXPECT_NE(r.body.find(c.first), std::string::npos) << c.query;
+    }
   }
   EXPECT_EQ(GetJSON("/api/v1/customers?offset=100").body, "[]\n");
 }
@@ -85,17 +93,23 @@ TEST_F(SharedRulesTest, CreateReadsFormThenJSONOnTop) {
   auto r = SendForm("POST", "/customers", "name=Acme+%26+Co&abn=&notes=n1&name=Second");
   ASSERT_EQ(r.status, 201) << r.body;
   EXPECT_EQ(r.body, "{\"id\":1}\n");
-  EXPECT_EQ(db_->Scalar("SELECT CONCAT(name,'|',IFNULL(abn,'NULL'),'|',customer_category_id,'|',country_id,'|',notes) FROM customers WHERE id=1"),
-            "Acme & Co|NULL|1|1|n1");
+  EXPECT_EQ(
+      db_->Scalar(
+          "SELECT CONCAT(name,'|',IFNULL(abn,'NULL'),'|',customer_category_id,'|',country_id,'|',notes) FROM "
+          "customers WHERE id=1"),
+      "Acme & Co|NULL|1|1|n1");
 
   // JSON on top of the form: keys present replace, absent keep the form's values.
-  r = SendJSON("POST", "/api/v1/customers?name=FromQuery&url=u", R"({"country_id":13,"abn":{"String":"12","Valid":true}})");
+  r = SendJSON("POST", "/api/v1/customers?name=FromQuery&url=u",
+               R"({"country_id":13,"abn":{"String":"12","Valid":true}})");
   ASSERT_EQ(r.status, 201) << r.body;
-  EXPECT_EQ(db_->Scalar("SELECT CONCAT(name,'|',abn,'|',customer_category_id,'|',country_id,'|',url) FROM customers WHERE id=2"),
+  EXPECT_EQ(db_->Scalar("SELECT CONCAT(name,'|',abn,'|',customer_category_id,'|',country_id,'|',url) FROM "
+                        "customers WHERE id=2"),
             "FromQuery|12|1|13|u");
 
   // application/json with a charset is a form: the JSON body is not read.
-  r = Call("POST", "/customers?name=Q", R"({"name":"J"})", {{"Content-Type", "application/json; charset=utf-8"}});
+  r = Call("POST", "/customers?name=Q", R"({"name":"J"})",
+           {{"Content-Type", "application/json; charset=utf-8"}});
   ASSERT_EQ(r.status, 201) << r.body;
   EXPECT_EQ(db_->Scalar("SELECT name FROM customers WHERE id=3"), "Q");
 }
@@ -128,8 +142,9 @@ TEST_F(SharedRulesTest, BrokenRequestsLeaveTheServerUsable) {
   // A body cut short by a client that leaves.
   {
     testing::HttpClient c(server_->port());
-    ASSERT_TRUE(c.WriteRaw("POST /api/v1/customers HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                           "Content-Length: 100\r\n\r\n{\"name\":"));
+    ASSERT_TRUE(
+        c.WriteRaw("POST /api/v1/customers HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                   "Content-Length: 100\r\n\r\n{\"name\":"));
   }
   // Numbers that do not fit, repeated members: refused or settled, never stored wrapped.
   EXPECT_EQ(SendJSON("POST", "/api/v1/customers", R"({"country_id":99999999999})").status, 400);
@@ -163,7 +178,8 @@ TEST_F(SharedRulesTest, UpdatesAndDeletesOfMissingRowsAnswer204) {
   auto r = SendJSON("PUT", "/api/v1/customers/1", R"({"id":99,"name":"Renamed","Country_ID":4})");
   EXPECT_EQ(r.status, 204);
   EXPECT_FALSE(r.HasHeader("Content-Type"));
-  EXPECT_EQ(db_->Scalar("SELECT CONCAT(id,'|',name,'|',country_id,'|',trading_name) FROM customers"), "1|Renamed|4|");
+  EXPECT_EQ(db_->Scalar("SELECT CONCAT(id,'|',name,'|',country_id,'|',trading_name) FROM customers"),
+            "1|Renamed|4|");
   EXPECT_EQ(SendJSON("PUT", "/customers/42", "{}").status, 204);
   EXPECT_EQ(Call("DELETE", "/customers/42").status, 204);
   EXPECT_EQ(Call("DELETE", "/api/v1/customers/1").status, 204);
@@ -197,7 +213,9 @@ TEST_F(SharedRulesTest, ARequestWhoseClientLeavesIsCancelled) {
   // The abandoned statement no longer waits on the lock.
   std::string waiting;
   for (int i = 0; i < 100; ++i) {
-    waiting = db_->Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%ListCustomers%' AND ID <> CONNECTION_ID()");
+    waiting = db_->Scalar(
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE '%ListCustomers%' AND ID <> "
+        "CONNECTION_ID()");
     if (waiting == "0") break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -31,12 +31,25 @@ int ServerProcess::FreePort() {
 }
 
 ServerProcess::ServerProcess(ServerOptions options) {
-  port_ = FreePort();
+  // A free port may be taken by a parallel test between our probe and the
+  // server's bind: when the server reports exactly that, try another one.
+  bool own_port = !options.env.count("PORT");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (own_port) options.env["PORT"] = std::to_string(FreePort());
+    Start(options);
+    if (ready_ || !own_port || !options.wait_ready) return;
+    if (Log().find("Failed to start server:") == std::string::npos) return;
+    unlink(log_path_.c_str());
+    exit_status_ = -1;
+  }
+}
+
+void ServerProcess::Start(const ServerOptions& options) {
+  port_ = std::stoi(options.env.at("PORT"));
   char tmpl[] = "/tmp/kez-server-log.XXXXXX";
   int log_fd = mkstemp(tmpl);
   log_path_ = tmpl;
   std::string workdir = options.workdir.empty() ? KEZ_SOURCE_DIR : options.workdir;
-  if (!options.env.count("PORT")) options.env["PORT"] = std::to_string(port_);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(log_fd, 2);
@@ -63,7 +76,9 @@ ServerProcess::ServerProcess(ServerOptions options) {
       addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
       close(fd);
-      if (ok) {
+      // Something answered; make sure it is this server and not another
+      // test's that holds the port while ours fails to bind.
+      if (ok && WaitExit(100) < 0) {
         ready_ = true;
         return;
       }

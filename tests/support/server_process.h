@@ -40,6 +40,8 @@ class ServerProcess {
   static int FreePort();
 
  private:
+  void Start(const ServerOptions& options);
+
   int pid_ = -1;
   int port_ = 0;
   bool ready_ = false;
