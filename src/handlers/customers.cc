@@ -22,36 +22,30 @@ void CustomerHandler::Get(http::Request& req, http::ResponseWriter& w) {
 }
 
 void CustomerHandler::Create(http::Request& req, http::ResponseWriter& w) {
-  http::Form form;
-  std::string form_error;
-  if (!form.Parse(req, &form_error)) return WriteError(w, 400, form_error);
   CreateCustomerParams params;
-  params.name = form.Get("name");
-  params.trading_name = form.Get("trading_name");
-  params.abn = NullableString{std::string(form.Get("abn")), !form.Get("abn").empty()};
-  params.notes = form.Get("notes");
-  params.discount_pricing_policies = form.Get("discount_pricing_policies");
-  params.payment_terms = form.Get("payment_terms");
-  params.url = form.Get("url");
-  params.customer_category_id = 1;
-  params.country_id = 1;
-  if (IsJSONBody(req)) {
-    if (Error err = json::Decode(req.body, &params); !err.ok()) return WriteError(w, 400, err.message());
-  }
+  bool read = ReadFormThenJSON(req, w, &params, [](const http::Form& form, CreateCustomerParams* p) {
+    p->name = form.Get("name");
+    p->trading_name = form.Get("trading_name");
+    p->abn = NullableString{std::string(form.Get("abn")), !form.Get("abn").empty()};
+    p->notes = form.Get("notes");
+    p->discount_pricing_policies = form.Get("discount_pricing_policies");
+    p->payment_terms = form.Get("payment_terms");
+    p->url = form.Get("url");
+    p->customer_category_id = 1;
+    p->country_id = 1;
+  });
+  if (!read) return;
   RequestContext ctx(req);
   auto [result, err] = queries_.CreateCustomer(ctx, params);
+  bool partial = IsPartialRequest(req);
   if (!err.ok()) {
-    if (IsPartialRequest(req)) {
-      return WriteHTML(w, R"(<div class="notification is-danger">Error creating customer</div>)");
-    }
+    if (partial) return WriteHTML(w, R"(<div class="notification is-danger">Error creating customer</div>)");
     return WriteError(w, 500, err.message());
   }
-  if (IsPartialRequest(req)) {
-    w.header().Set("HX-Redirect", "/customers/" + std::to_string(result.InsertID));
-    w.WriteHeader(201);
-    return;
-  }
-  WriteCreatedID(w, result.InsertID);
+  if (!partial) return WriteCreatedID(w, result.InsertID);
+  // The page's script follows the redirect to the new customer.
+  w.header().Set("HX-Redirect", "/customers/" + std::to_string(result.InsertID));
+  w.WriteHeader(201);
 }
 
 void CustomerHandler::Update(http::Request& req, http::ResponseWriter& w) {
