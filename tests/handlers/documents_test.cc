@@ -4,7 +4,9 @@
 // database's reason, and the recent-activity table.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "support/live_server.h"
 
@@ -216,6 +218,35 @@ TEST_F(DocumentsTest, FailuresAreAnsweredWithFixedTextsAndLogged) {
         "Error creating document: .*documents.*", "Error fetching recent activity: .*documents.*"}) {
     EXPECT_TRUE(Logged(line)) << line << "\n" << server_->Log();
   }
+}
+
+TEST_F(DocumentsTest, ACreateWhoseClientLeavesStillHappens) {
+  // Hold a lock so the insert waits, then drop the client.
+  MYSQL* locker = mysql_init(nullptr);
+  ASSERT_TRUE(mysql_real_connect(locker, db_->server().host.c_str(), db_->server().user.c_str(),
+                                 db_->server().password.c_str(), db_->name().c_str(),
+                                 std::stoi(db_->server().port), nullptr, 0));
+  ASSERT_EQ(mysql_query(locker, "LOCK TABLES documents WRITE"), 0);
+  const std::string body = kValidBody + "}";
+  {
+    testing::HttpClient c(server_->port());
+    ASSERT_TRUE(c.WriteRaw("POST /api/v1/documents HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  // Long after a cancelled statement would have been killed, the insert still waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                        "'%CreateDocument%' AND ID <> CONNECTION_ID()"),
+            "1");
+  mysql_query(locker, "UNLOCK TABLES");
+  mysql_close(locker);
+  std::string count;
+  for (int i = 0; i < 100 && count != "1"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    count = db_->Scalar("SELECT COUNT(*) FROM documents");
+  }
+  EXPECT_EQ(count, "1");
 }
 
 TEST_F(DocumentsTest, RecentActivityWithoutDocuments) {
