@@ -1,0 +1,120 @@
+// Reads back what a test wrote: the words of each page with their boxes in
+// millimetres from the top-left corner (through pdftotext), the text inside
+// a rectangle of a page, and a temporary directory that removes itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace kez::pdf::testing {
+
+struct Word {
+  std::string text;
+  double x_min, y_min, x_max, y_max;  // mm from the top-left corner
+};
+using Page = std::vector<Word>;
+
+inline std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+inline std::string Unescape(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : entities) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
+      text.replace(at, std::string(from).size(), to);
+    }
+  }
+  return text;
+}
+
+// Every page's words, in reading order; no pages when the file is not a PDF.
+inline std::vector<Page> ReadPages(const std::filesystem::path& file) {
+  const std::string html = RunCommand("pdftotext -bbox '" + file.string() + "' - 2>/dev/null");
+  static const std::regex token(
+      R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  constexpr double kMmPerPoint = 25.4 / 72;
+  std::vector<Page> pages;
+  for (std::sregex_iterator it(html.begin(), html.end(), token), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    if (!m[1].matched) {
+      pages.emplace_back();
+      continue;
+    }
+    pages.back().push_back({Unescape(m[5]), std::stod(m[1]) * kMmPerPoint, std::stod(m[2]) * kMmPerPoint,
+                            std::stod(m[3]) * kMmPerPoint, std::stod(m[4]) * kMmPerPoint});
+  }
+  return pages;
+}
+
+// The words whose centre lies in the rectangle, joined by blanks.
+inline std::string TextIn(const Page& page, double x0, double y0, double x1, double y1) {
+  std::string text;
+  for (const Word& w : page) {
+    const double x = (w.x_min + w.x_max) / 2, y = (w.y_min + w.y_max) / 2;
+    if (x >= x0 && x <= x1 && y >= y0 && y <= y1) text += (text.empty() ? "" : " ") + w.text;
+  }
+  return text;
+}
+
+inline std::string AllText(const Page& page) { return TextIn(page, -1e9, -1e9, 1e9, 1e9); }
+
+// The first word with this text, or nullptr.
+inline const Word* Find(const Page& page, std::string_view text) {
+  for (const Word& w : page) {
+    if (w.text == text) return &w;
+  }
+  return nullptr;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kez-pdf-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  // The names of the files in the directory, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kez::pdf::testing
+
+namespace kez::pdf::testing {
+
+// The text in a cell of the details grid: rows 0-4 from y = 60, 5 mm high;
+// columns 40, 60, 40 and 50 mm wide from the left margin.
+inline std::string DetailsCell(const Page& page, int row, int column) {
+  constexpr double kEdges[5] = {10, 50, 110, 150, 200};
+  const double top = 60 + 5 * row;
+  return TextIn(page, kEdges[column], top, kEdges[column + 1], top + 5);
+}
+
+}  // namespace kez::pdf::testing
