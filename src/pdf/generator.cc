@@ -27,13 +27,18 @@ constexpr double kLastRowTop = 250;
 constexpr double kGstRate = 0.1;
 
 std::string Amount(std::string_view symbol, double value) {
-  char number[64];
-  std::snprintf(number, sizeof number, "%.2f", value);
-  return std::string(symbol) + number;
+  if (value == 0) value = 0;  // no "-0.00" for a negative zero
+  std::string text(symbol);
+  const size_t start = text.size();
+  text.resize(start + std::snprintf(nullptr, 0, "%.2f", value) + 1);
+  std::snprintf(text.data() + start, text.size() - start, "%.2f", value);
+  text.pop_back();  // snprintf's terminating NUL
+  return text;
 }
 
 bool IsPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 std::string JoinPath(const std::string& dir, std::string_view name) {
@@ -196,10 +201,9 @@ void Generator::AddLineItemsTable(std::span<const TableRow> rows, std::string_vi
 Error Generator::Save(std::string_view file_name) {
   const std::string path = JoinPath(output_dir_, file_name);
   PrintProgress("Generator.Save: Saving PDF to path: " + path);
-  Error err = IsPlainFileName(file_name)
-                  ? pdf_.Save(path)
-                  : Error("not a plain file name, refusing to write outside " + output_dir_ + ": " +
-                          std::string(file_name));
+  Error err = IsPlainFileName(file_name) ? pdf_.Save(path)
+                                         : Error("not a plain file name, refusing to write outside " +
+                                                 output_dir_ + ": " + std::string(file_name));
   if (err.ok()) {
     PrintProgress("Generator.Save: PDF saved successfully to: " + path);
   } else {

@@ -7,6 +7,13 @@
 namespace kez::pdf {
 namespace {
 
+// Page 1 down to the details grid.
+void FirstPage(Generator& generator, const DocumentDetails& details) {
+  generator.AddPage();
+  generator.Page1Header();
+  generator.DetailsBox(details);
+}
+
 // The title of page 2, drawn in whatever text colour the footer left.
 void SecondPageTitle(Generator& generator, std::string_view title) {
   Writer& pdf = generator.pdf();
@@ -29,10 +36,8 @@ SavedPdf GenerateQuotePDF(const QuotePDFData& data, const std::string& output_di
   PrintProgress("GenerateQuotePDF called with outputDir: " + output_dir);
   Generator generator(output_dir);
   Writer& pdf = generator.pdf();
-  generator.AddPage();
-  generator.Page1Header();
   const Document& doc = data.document;
-  generator.DetailsBox({
+  const DocumentDetails details{
       .doc_type = "QUOTE",
       .company_name = data.customer ? data.customer->name : "",
       .from_name = data.user.first_name + " " + data.user.last_name,
@@ -40,7 +45,8 @@ SavedPdf GenerateQuotePDF(const QuotePDFData& data, const std::string& output_di
       .ref_number = QuoteNumber(doc),
       .your_ref = "Enquiry on " + ShortDate(doc.created),
       .issue_date = LongDate(doc.created),
-  });
+  };
+  FirstPage(generator, details);
   generator.Page1Footer();
 
   SecondPageTitle(generator, "PRICING & SPECIFICATIONS");
@@ -67,16 +73,15 @@ SavedPdf GenerateQuotePDF(const QuotePDFData& data, const std::string& output_di
 SavedPdf GeneratePurchaseOrderPDF(const PurchaseOrderPDFData& data, const std::string& output_dir) {
   Generator generator(output_dir);
   Writer& pdf = generator.pdf();
-  generator.AddPage();
-  generator.Page1Header();
   const PurchaseOrder& order = data.purchase_order;
-  generator.DetailsBox({
+  const DocumentDetails details{
       .doc_type = "PURCHASE ORDER",
       .company_name = data.principle.name,
       .ref_number = order.title,
       .your_ref = order.principle_reference,
       .issue_date = WeekdayDate(order.issue_date),
-  });
+  };
+  FirstPage(generator, details);
 
   pdf.Ln(5);
   LabelCell(pdf, "Ordered From:");

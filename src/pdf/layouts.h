@@ -21,7 +21,7 @@
 namespace kez::pdf {
 
 struct QuotePDFData {
-  Document document;                // reference, revision, creation time
+  Document document;                 // reference, revision, creation time
   std::optional<Customer> customer;  // absent: an empty company name
   GetUserRow user;                   // the sender
   std::vector<GetLineItemsTableRow> line_items;

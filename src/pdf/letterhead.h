@@ -10,14 +10,14 @@
 namespace kez::pdf {
 
 struct Letterhead {
-  std::string company_name;       // one line, capitals
-  std::string registration_line;  // legal form and registration numbers
-  std::string contact_values;     // phone, fax, e-mail, web address: four lines
-  std::string street_address;     // street, town with state and postcode, country
-  std::string tagline;            // three short lines under the logo
-  std::string web_address;        // where the logo links to
-  std::string logo_path;          // a PNG, relative to the working directory
-  std::string fields_heading;     // introduces the fields of business in the footer
+  std::string company_name;                   // one line, capitals
+  std::string registration_line;              // legal form and registration numbers
+  std::string contact_values;                 // phone, fax, e-mail, web address: four lines
+  std::string street_address;                 // street, town with state and postcode, country
+  std::string tagline;                        // three short lines under the logo
+  std::string web_address;                    // where the logo links to
+  std::string logo_path;                      // a PNG, relative to the working directory
+  std::string fields_heading;                 // introduces the fields of business in the footer
   std::array<std::string, 4> fields;          // the footer's coloured row
   std::array<std::string, 2> closing_fields;  // the footer's last line
 };

@@ -235,7 +235,8 @@ void Writer::MultiCell(double w, double h, std::string_view utf8) {
   size_t start = 0;
   while (true) {
     const size_t end = std::min(text.find('\n', start), text.size());
-    for (const std::string& line : WrapLine(ToWinAnsi(text.substr(start, end - start)), w - 2 * kCellMargin)) {
+    for (const std::string& line :
+         WrapLine(ToWinAnsi(text.substr(start, end - start)), w - 2 * kCellMargin)) {
       x_ = x;
       CellBytes(w, h, line, {.ends_line = true});
     }

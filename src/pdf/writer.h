@@ -31,7 +31,7 @@ struct Rgb {
 };
 
 struct CellStyle {
-  bool border = false;     // all four edges
+  bool border = false;  // all four edges
   Align align = Align::kLeft;
   bool ends_line = false;  // afterwards: next line at the left margin, else right of the cell
 };

@@ -1,15 +1,17 @@
 // The Generator's building blocks read back from saved files: the totals of
 // the line-items table, its page breaks, the details grid, the letterhead and
 // footer of the first page, and what Save prints and refuses.
+#include "pdf/generator.h"
+
 #include <gtest/gtest.h>
 
-#include "pdf/generator.h"
 #include "pdf_reader.h"
 
 namespace kez::pdf {
 namespace {
 
 using testing::DetailsCell;
+using testing::ExpectDetailsGrid;
 using testing::Find;
 using testing::Page;
 using testing::ReadPages;
@@ -41,7 +43,11 @@ std::vector<std::pair<std::string, std::string>> Totals(const Page& page) {
 }
 
 TableRow Row(std::string title, double total, double unit = 0) {
-  return {.item_number = "1", .quantity = "1", .title = std::move(title), .unit_price = unit, .total_price = total};
+  return {.item_number = "1",
+          .quantity = "1",
+          .title = std::move(title),
+          .unit_price = unit,
+          .total_price = total};
 }
 
 TEST(GeneratorTable, TotalsAddTheRowTotalsAndTheTaxWhenAsked) {
@@ -53,13 +59,19 @@ TEST(GeneratorTable, TotalsAddTheRowTotalsAndTheTaxWhenAsked) {
     Totals_ want;
   };
   const Case cases[] = {
-      {"no rows, with tax", {}, true, {{"SUBTOTAL:", "$0.00"}, {"GST (10%):", "$0.00"}, {"TOTAL DUE:", "$0.00"}}},
+      {"no rows, with tax",
+       {},
+       true,
+       {{"SUBTOTAL:", "$0.00"}, {"GST (10%):", "$0.00"}, {"TOTAL DUE:", "$0.00"}}},
       {"no rows, no tax", {}, false, {{"SUBTOTAL:", "$0.00"}, {"TOTAL:", "$0.00"}}},
       {"two rows, with tax",
        {Row("a", 100), Row("b", 250.50)},
        true,
        {{"SUBTOTAL:", "$350.50"}, {"GST (10%):", "$35.05"}, {"TOTAL DUE:", "$385.55"}}},
-      {"unit prices play no part", {Row("a", 10, 999)}, false, {{"SUBTOTAL:", "$10.00"}, {"TOTAL:", "$10.00"}}},
+      {"unit prices play no part",
+       {Row("a", 10, 999)},
+       false,
+       {{"SUBTOTAL:", "$10.00"}, {"TOTAL:", "$10.00"}}},
       {"negative total", {Row("credit", -3)}, false, {{"SUBTOTAL:", "$-3.00"}, {"TOTAL:", "$-3.00"}}},
   };
   for (const Case& c : cases) {
@@ -106,7 +118,8 @@ TEST(GeneratorTable, RowStartingBelowY250GoesToANewPageUnderARepeatedHead) {
     ASSERT_EQ(pages.size(), want_page + 1) << table_top;
     const double row_top = want_page == 0 ? 250 : 17;
     EXPECT_EQ(TextIn(pages[want_page], 40, row_top, 140, row_top + 6), "the row") << table_top;
-    EXPECT_EQ(TextIn(pages[want_page], 10, row_top - 7, 200, row_top), "ITEM QTY DESCRIPTION UNIT PRICE TOTAL")
+    EXPECT_EQ(TextIn(pages[want_page], 10, row_top - 7, 200, row_top),
+              "ITEM QTY DESCRIPTION UNIT PRICE TOTAL")
         << table_top;
     EXPECT_EQ(Totals(pages[want_page]).size(), 3u) << table_top;
   }
@@ -130,18 +143,13 @@ TEST(GeneratorDetails, GridCellsHoldTheirTextsAndThePagesCellTheFinalCount) {
   generator.AddPage();
   const std::vector<Page> pages = SaveAndRead(generator, dir);
   ASSERT_EQ(pages.size(), 3u);
-  const char* want[5][4] = {
-      {"COMPANY NAME:", "Acme", "QUOTE NO.:", "Q100"},
-      {"EMAIL TO:", "buyer@acme.example", "YOUR REFERENCE:", "Enquiry"},
-      {"ATTENTION:", "Bo", "ISSUE DATE:", "7 March 2024"},
-      {"FROM:", "Ann Lee", "PAGES:", "1 of 3"},
-      {"EMAIL:", "ann@kez.example", "", ""},
-  };
-  for (int row = 0; row < 5; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      EXPECT_EQ(DetailsCell(pages[0], row, column), want[row][column]) << row << "," << column;
-    }
-  }
+  ExpectDetailsGrid(pages[0], {{
+                                  {"COMPANY NAME:", "Acme", "QUOTE NO.:", "Q100"},
+                                  {"EMAIL TO:", "buyer@acme.example", "YOUR REFERENCE:", "Enquiry"},
+                                  {"ATTENTION:", "Bo", "ISSUE DATE:", "7 March 2024"},
+                                  {"FROM:", "Ann Lee", "PAGES:", "1 of 3"},
+                                  {"EMAIL:", "ann@kez.example", "", ""},
+                              }});
 }
 
 TEST(GeneratorDetails, LongDocumentTypeLabelFitsItsCell) {
@@ -165,7 +173,8 @@ TEST(GeneratorLetterhead, HeaderAndFooterShareTheFirstPage) {
   generator.AddPage();
   generator.Page1Header();
   generator.Page1Footer();
-  EXPECT_EQ(generator.pdf().PageCount(), 1) << "the footer reaches into the bottom margin without a page break";
+  EXPECT_EQ(generator.pdf().PageCount(), 1)
+      << "the footer reaches into the bottom margin without a page break";
   const std::vector<Page> pages = SaveAndRead(generator, dir);
   ASSERT_EQ(pages.size(), 1u);
   const Page& page = pages[0];
@@ -227,8 +236,8 @@ TEST(GeneratorSave, RefusesNamesThatAreNotPlainFileNames) {
   TempDir dir;
   const std::string out_dir = dir.str() + "/out";
   std::filesystem::create_directory(out_dir);
-  const std::string names[] = {"../escape.pdf", "a/b.pdf", "..\\escape.pdf", "..", ".", "",
-                               std::string("x.pdf\0.txt", 10)};
+  const std::string names[] = {
+      "../escape.pdf", "a/b.pdf", "..\\escape.pdf", "..", ".", "", std::string("x.pdf\0.txt", 10)};
   for (const std::string& name : names) {
     Generator generator(out_dir);
     generator.AddPage();

@@ -1,11 +1,12 @@
 // The quote and purchase-order documents made from records: file names,
 // what page 1 and page 2 show, the optional sections, the progress lines,
 // refused references, a missing logo, and generations running side by side.
+#include "pdf/layouts.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "pdf/layouts.h"
 #include "pdf_reader.h"
 
 namespace kez::pdf {
@@ -13,6 +14,7 @@ namespace {
 
 using testing::AllText;
 using testing::DetailsCell;
+using testing::ExpectDetailsGrid;
 using testing::Find;
 using testing::Page;
 using testing::ReadPages;
@@ -100,8 +102,8 @@ std::string TotalsText(const Page& page) {
 }
 
 TEST(LayoutQuote, NamedAfterTheReferenceAndRevision) {
-  const std::tuple<int32_t, const char*, const char*> cases[] = {
-      {0, "Q100.pdf", "Q100"}, {3, "Q100.3_3.pdf", "Q100.3"}};
+  const std::tuple<int32_t, const char*, const char*> cases[] = {{0, "Q100.pdf", "Q100"},
+                                                                 {3, "Q100.3_3.pdf", "Q100.3"}};
   for (const auto& [revision, file, number] : cases) {
     TempDir dir;
     QuotePDFData data = SampleQuote();
@@ -118,18 +120,13 @@ TEST(LayoutQuote, FirstPageHoldsTheDetailsAndTheTableStartsOnPageTwo) {
   TempDir dir;
   const std::vector<Page> pages = GenerateAndRead(SampleQuote(), dir);
   ASSERT_EQ(pages.size(), 2u);
-  const char* want[5][4] = {
-      {"COMPANY NAME:", "Acme Pty Ltd", "QUOTE NO.:", "Q100"},
-      {"EMAIL TO:", "", "YOUR REFERENCE:", "Enquiry on 7 Mar 2024"},
-      {"ATTENTION:", "", "ISSUE DATE:", "7 March 2024"},
-      {"FROM:", "Ann Lee", "PAGES:", "1 of 2"},
-      {"EMAIL:", "ann@kez.example", "", ""},
-  };
-  for (int row = 0; row < 5; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      EXPECT_EQ(DetailsCell(pages[0], row, column), want[row][column]) << row << "," << column;
-    }
-  }
+  ExpectDetailsGrid(pages[0], {{
+                                  {"COMPANY NAME:", "Acme Pty Ltd", "QUOTE NO.:", "Q100"},
+                                  {"EMAIL TO:", "", "YOUR REFERENCE:", "Enquiry on 7 Mar 2024"},
+                                  {"ATTENTION:", "", "ISSUE DATE:", "7 March 2024"},
+                                  {"FROM:", "Ann Lee", "PAGES:", "1 of 2"},
+                                  {"EMAIL:", "ann@kez.example", "", ""},
+                              }});
   EXPECT_EQ(Find(pages[0], "DESCRIPTION"), nullptr);
 
   EXPECT_EQ(TextIn(pages[1], 10, 10, 200, 20), "PRICING & SPECIFICATIONS");
@@ -165,12 +162,14 @@ TEST(LayoutQuote, CommercialCommentsFollowTheTotalsOnlyWhenGiven) {
 
 TEST(LayoutQuote, TableLengthDecidesThePageCount) {
   // Page 2 holds 37 rows below its title.
-  const std::tuple<int, size_t, const char*> cases[] = {{0, 2, "1 of 2"}, {37, 2, "1 of 2"}, {38, 3, "1 of 3"}};
+  const std::tuple<int, size_t, const char*> cases[] = {
+      {0, 2, "1 of 2"}, {37, 2, "1 of 2"}, {38, 3, "1 of 3"}};
   for (const auto& [count, want_pages, pages_cell] : cases) {
     TempDir dir;
     QuotePDFData data = SampleQuote();
     data.line_items.clear();
-    for (int i = 1; i <= count; ++i) data.line_items.push_back(Item(std::to_string(i), "Valve", {}, {"2", true}));
+    for (int i = 1; i <= count; ++i)
+      data.line_items.push_back(Item(std::to_string(i), "Valve", {}, {"2", true}));
     const std::vector<Page> pages = GenerateAndRead(data, dir);
     ASSERT_EQ(pages.size(), want_pages) << count;
     EXPECT_EQ(DetailsCell(pages[0], 3, 3), pages_cell) << count;
@@ -220,22 +219,19 @@ TEST(LayoutPurchaseOrder, FirstPageHoldsTheDetailsAndTheDeliveryBlock) {
   TempDir dir;
   const std::vector<Page> pages = GenerateAndRead(SamplePurchaseOrder(), dir);
   ASSERT_EQ(pages.size(), 2u);
-  const char* want[5][4] = {
-      {"COMPANY NAME:", "Acme Instruments", "PURCHASE ORDER NO.:", "PO77"},
-      {"EMAIL TO:", "", "YOUR REFERENCE:", "PR-9"},
-      {"ATTENTION:", "", "ISSUE DATE:", "Thursday, 7 March 2024"},
-      {"FROM:", "", "PAGES:", "1 of 2"},
-      {"EMAIL:", "", "", ""},
-  };
-  for (int row = 0; row < 5; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      EXPECT_EQ(DetailsCell(pages[0], row, column), want[row][column]) << row << "," << column;
-    }
-  }
+  ExpectDetailsGrid(pages[0], {{
+                                  {"COMPANY NAME:", "Acme Instruments", "PURCHASE ORDER NO.:", "PO77"},
+                                  {"EMAIL TO:", "", "YOUR REFERENCE:", "PR-9"},
+                                  {"ATTENTION:", "", "ISSUE DATE:", "Thursday, 7 March 2024"},
+                                  {"FROM:", "", "PAGES:", "1 of 2"},
+                                  {"EMAIL:", "", "", ""},
+                              }});
   // Label and value lines, 5 mm each, from y = 90.
   const std::tuple<double, const char*, const char*> lines[] = {
-      {90, "Ordered From:", "Acme Instruments GmbH"}, {95, "", "Stuttgart"},
-      {100, "Dispatch By:", "Air freight"},           {105, "Deliver To:", "Kez Technical Supply"},
+      {90, "Ordered From:", "Acme Instruments GmbH"},
+      {95, "", "Stuttgart"},
+      {100, "Dispatch By:", "Air freight"},
+      {105, "Deliver To:", "Kez Technical Supply"},
       {110, "", "Silverwater NSW"},
   };
   for (const auto& [top, label, value] : lines) {
@@ -290,7 +286,8 @@ TEST(Layout, ReferencesThatNameAnotherDirectoryWriteNothing) {
     EXPECT_FALSE(saved_quote.error.ok()) << reference;
     EXPECT_EQ(saved_order.file_name, std::string(reference) + ".pdf");
     EXPECT_FALSE(saved_order.error.ok()) << reference;
-    EXPECT_NE(out.find("\nError saving PDF: " + saved_quote.error.message() + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nError saving PDF: " + saved_quote.error.message() + "\n"), std::string::npos)
+        << out;
   }
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"pdf"});
   EXPECT_TRUE(std::filesystem::is_empty(out_dir));

@@ -1,11 +1,15 @@
 // Reads back what a test wrote: the words of each page with their boxes in
 // millimetres from the top-left corner (through pdftotext), the text inside
-// a rectangle of a page, and a temporary directory that removes itself.
+// a rectangle of a page or a cell of the details grid, and a temporary
+// directory that removes itself.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -30,8 +34,8 @@ inline std::string RunCommand(const std::string& command) {
 }
 
 inline std::string Unescape(std::string text) {
-  const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
+  const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
+                                                          {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
   for (const auto& [from, to] : entities) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
       text.replace(at, std::string(from).size(), to);
@@ -105,16 +109,23 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace kez::pdf::testing
-
-namespace kez::pdf::testing {
-
 // The text in a cell of the details grid: rows 0-4 from y = 60, 5 mm high;
 // columns 40, 60, 40 and 50 mm wide from the left margin.
 inline std::string DetailsCell(const Page& page, int row, int column) {
   constexpr double kEdges[5] = {10, 50, 110, 150, 200};
   const double top = 60 + 5 * row;
   return TextIn(page, kEdges[column], top, kEdges[column + 1], top + 5);
+}
+
+using DetailsGrid = std::array<std::array<const char*, 4>, 5>;
+
+// Every cell of the details grid holds the text wanted for it.
+inline void ExpectDetailsGrid(const Page& page, const DetailsGrid& want) {
+  for (int row = 0; row < 5; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_EQ(DetailsCell(page, row, column), want[row][column]) << "row " << row << ", column " << column;
+    }
+  }
 }
 
 }  // namespace kez::pdf::testing

@@ -16,7 +16,9 @@ TEST(PdfWinAnsi, ConvertsWhatHelveticaCanShowAndMarksTheRest) {
   };
   const Case cases[] = {
       {"ascii unchanged", "Q100 $12.50 (x)", "Q100 $12.50 (x)"},
-      {"latin-1 letters", "M\u00fcller Stra\u00dfe \u00a0\u00ff", "M\xfcller Stra\xdf" "e \xa0\xff"},
+      {"latin-1 letters", "M\u00fcller Stra\u00dfe \u00a0\u00ff",
+       "M\xfcller Stra\xdf"
+       "e \xa0\xff"},
       {"windows-1252 extras", "\u2014 \u20ac \u201cq\u201d \u2122 \u0160", "\x97 \x80 \x93q\x94 \x99 \x8a"},
       {"outside the encoding", "\u4e2d \U0001F600 \u0080", "? ? ?"},
       {"controls become blanks", std::string("a\tb\nc\0d", 7), "a b c d"},
@@ -30,10 +32,10 @@ TEST(PdfWinAnsi, ConvertsWhatHelveticaCanShowAndMarksTheRest) {
 
 TEST(LayoutText, PriceIsTheNumberAtTheStartOfTheText) {
   const std::pair<const char*, double> cases[] = {
-      {"12.50", 12.5}, {"1,234.00", 1},  {"$12", 0},     {"15 EA", 15}, {"  -3", -3},  {"\t+4.5", 4.5},
-      {"1e3", 1000},   {"2E-2", 0.02},   {"7e", 7},      {"7e+x", 7},   {".5", 0.5},   {"5.", 5},
-      {"1.2.3", 1.2},  {"", 0},          {"abc", 0},     {"-", 0},      {"+.", 0},     {"1e999", 0},
-      {"nan", 0},      {"inf", 0},       {"0x10", 0},    {"--1", 0},
+      {"12.50", 12.5}, {"1,234.00", 1}, {"$12", 0},  {"15 EA", 15}, {"  -3", -3}, {"\t+4.5", 4.5},
+      {"1e3", 1000},   {"2E-2", 0.02},  {"7e", 7},   {"7e+x", 7},   {".5", 0.5},  {"5.", 5},
+      {"1.2.3", 1.2},  {"", 0},         {"abc", 0},  {"-", 0},      {"+.", 0},    {"1e999", 0},
+      {"nan", 0},      {"inf", 0},      {"0x10", 0}, {"--1", 0},
   };
   for (const auto& [text, want] : cases) EXPECT_DOUBLE_EQ(ParsePrice(text), want) << '"' << text << '"';
 }
@@ -85,8 +87,10 @@ TEST(LayoutText, QuoteNumberAndFileNameCarryTheRevision) {
 }
 
 TEST(LayoutText, PurchaseOrderFileNameCarriesTheDocumentsRevision) {
-  const std::tuple<const char*, int32_t, const char*> cases[] = {
-      {"PO77", 0, "PO77.pdf"}, {"PO77", 2, "PO77-Rev2.pdf"}, {"PO5678", 1, "PO5678-Rev1.pdf"}, {"PO1", -2, "PO1.pdf"}};
+  const std::tuple<const char*, int32_t, const char*> cases[] = {{"PO77", 0, "PO77.pdf"},
+                                                                 {"PO77", 2, "PO77-Rev2.pdf"},
+                                                                 {"PO5678", 1, "PO5678-Rev1.pdf"},
+                                                                 {"PO1", -2, "PO1.pdf"}};
   for (const auto& [title, revision, file] : cases) {
     PurchaseOrder order;
     order.title = title;

@@ -1,11 +1,12 @@
 // The writer's geometry and failure rules, read back from the saved file:
 // where cell texts land, how multi-line cells break, the automatic page
 // break, the total-pages alias, and what a failure leaves behind.
+#include "pdf/writer.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "pdf/writer.h"
 #include "pdf_reader.h"
 
 namespace kez::pdf {
@@ -61,7 +62,7 @@ TEST(PdfWriter, CellTextSitsInsideItsCellByAlignment) {
     const Case& c = cases[i];
     const Word* word = Find(pages[0], c.text);
     ASSERT_NE(word, nullptr) << c.text;
-    const double edge = c.align == Align::kLeft     ? word->x_min
+    const double edge = c.align == Align::kLeft    ? word->x_min
                         : c.align == Align::kRight ? word->x_max
                                                    : (word->x_min + word->x_max) / 2;
     EXPECT_NEAR(edge, c.want_edge, kTolerance) << c.text;
@@ -92,9 +93,12 @@ TEST(PdfWriter, MultiCellBreaksAtLineFeedsAndBlanksAndEndsAtTheLeftMargin) {
     int line;
     bool starts_line;
   };
-  const Placed placed[] = {{"a", 0, true},           {"c", 0, false},
-                           {"Pressure", 1, true},    {"Transmitter", 2, true},
-                           {"Supercalifragilisticexpialidocious", 4, true}, {"end", 5, true}};
+  const Placed placed[] = {{"a", 0, true},
+                           {"c", 0, false},
+                           {"Pressure", 1, true},
+                           {"Transmitter", 2, true},
+                           {"Supercalifragilisticexpialidocious", 4, true},
+                           {"end", 5, true}};
   for (const Placed& p : placed) {
     const Word* word = Find(pages[0], p.text);
     ASSERT_NE(word, nullptr) << p.text;
@@ -114,9 +118,9 @@ TEST(PdfWriter, CellThatWouldReachBelowTheBreakLineStartsANewPage) {
     double want_y;
   };
   const Case cases[] = {
-      {272, true, 0, 272},    // bottom edge exactly at 277
-      {272.5, true, 1, 10},   // bottom edge past 277: top of a new page, same x
-      {285, false, 0, 285},   // a footer's cell stays where it is put
+      {272, true, 0, 272},   // bottom edge exactly at 277
+      {272.5, true, 1, 10},  // bottom edge past 277: top of a new page, same x
+      {285, false, 0, 285},  // a footer's cell stays where it is put
   };
   for (const Case& c : cases) {
     TempDir dir;
