@@ -140,32 +140,28 @@ std::string ActivityTime(const Timestamp& t) {
 
 std::string ActivityRow(const GetRecentDocumentsRow& d) {
   std::string reference = http::HtmlEscape(d.kez_reference);
-  if (d.revision > 0)
+  if (d.revision > 0) {
     reference += " <span class=\"tag is-light\">Rev " + std::to_string(d.revision) + "</span>";
-  std::string user = d.created_by_username.Valid ? http::HtmlEscape(d.created_by_username.String) : "Unknown";
-  return "\n    <tr>"
-         "\n      <td><span class=\"tag " +
-         std::string(BadgeClass(d.type)) + "\">" + http::HtmlEscape(d.display_name.Bytes) +
-         "</span></td>"
-         "\n      <td>" +
-         reference +
-         "</td>"
-         "\n      <td>" +
-         user +
-         "</td>"
-         "\n      <td><small>" +
-         ActivityTime(d.created) +
-         "</small></td>"
-         "\n      <td><a href=\"/documents/" +
-         std::to_string(d.id) +
-         "\" class=\"button is-small is-outlined\">"
-         "<span class=\"icon is-small\"><i class=\"fas fa-eye\"></i></span><span>View</span></a></td>"
-         "\n    </tr>";
+  }
+  const std::string cells[] = {
+      "<span class=\"tag " + std::string(BadgeClass(d.type)) + "\">" +
+          http::HtmlEscape(d.display_name.Bytes) + "</span>",
+      reference,
+      d.created_by_username.Valid ? http::HtmlEscape(d.created_by_username.String) : "Unknown",
+      "<small>" + ActivityTime(d.created) + "</small>",
+      "<a href=\"/documents/" + std::to_string(d.id) +
+          "\" class=\"button is-small is-outlined\">"
+          "<span class=\"icon is-small\"><i class=\"fas fa-eye\"></i></span><span>View</span></a>",
+  };
+  std::string html = "\n    <tr>";
+  for (const std::string& cell : cells) html += "\n      <td>" + cell + "</td>";
+  return html + "\n    </tr>";
 }
 
 std::string ActivityFragment(const std::vector<GetRecentDocumentsRow>& documents) {
-  if (documents.empty())
+  if (documents.empty()) {
     return "<div class=\"has-text-centered has-text-grey\"><p>No recent activity</p></div>";
+  }
   std::string html =
       "<table class=\"table is-fullwidth is-hoverable\">"
       "\n  <thead>"
@@ -199,8 +195,9 @@ void DocumentHandler::List(http::Request& req, http::ResponseWriter& w) {
   auto [documents, err] = type.empty() ? queries_.ListDocuments(Context::Background(), {p.limit, p.offset})
                                        : queries_.ListDocumentsByType(
                                              Context::Background(), {DocumentsType{type}, p.limit, p.offset});
-  if (!err.ok())
+  if (!err.ok()) {
     return LogAndFail(w, 500, "Failed to fetch documents", "Error fetching documents: " + err.message());
+  }
   WriteJSON(w, 200, documents);
 }
 
@@ -226,13 +223,12 @@ void DocumentHandler::Create(http::Request& req, http::ResponseWriter& w) {
   if (!FillParams(body, w, &params)) return;
   params.created = Timestamp::Now();
   auto [result, err] = queries_.CreateDocument(Context::Background(), params);
-  if (!err.ok())
+  if (!err.ok()) {
     return LogAndFail(w, 500, "Failed to create document", "Error creating document: " + err.message());
-  WriteJSONText(w, 201,
-                json::Object()
-                    .SetInt("id", result.InsertID)
-                    .SetString("message", "Document created successfully")
-                    .ToJson());
+  }
+  json::Object reply;
+  reply.SetInt("id", result.InsertID).SetString("message", "Document created successfully");
+  WriteJSONText(w, 201, reply.ToJson());
 }
 
 void DocumentHandler::Update(http::Request& req, http::ResponseWriter& w) {
