@@ -94,12 +94,15 @@ std::string TableRow(const GetLineItemsTableRow& item) {
         PriceCell(item.gross_price, item.gross_price_string)}) {
     html += "<td>" + cell + "</td>";
   }
-  html +=
-      "<td><button class=\"button is-small is-primary\" onclick=\"editLineItem(" + id +
-      ")\"><span class=\"icon\"><i class=\"fas fa-edit\"></i></span><span>Edit</span></button> "
-      "<button class=\"button is-small is-danger\" onclick=\"deleteLineItem(" +
-      id +
-      ")\"><span class=\"icon\"><i class=\"fas fa-trash\"></i></span><span>Delete</span></button></td></tr>";
+  // The page's script provides editLineItem and deleteLineItem.
+  auto button = [&](std::string_view style, std::string_view script, std::string_view icon,
+                    std::string_view label) {
+    return "<button class=\"button is-small " + std::string(style) + "\" onclick=\"" + std::string(script) +
+           "(" + id + ")\"><span class=\"icon\"><i class=\"fas " + std::string(icon) +
+           "\"></i></span><span>" + std::string(label) + "</span></button>";
+  };
+  html += "<td>" + button("is-primary", "editLineItem", "fa-edit", "Edit") + " " +
+          button("is-danger", "deleteLineItem", "fa-trash", "Delete") + "</td></tr>";
   return html;
 }
 
