@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 
+#include "handlers/files.h"
 #include "handlers/shapes.h"
 #include "http/multipart.h"
 
@@ -19,17 +20,6 @@ constexpr CreateNotices kNotices{"", R"(<div class="notification is-success">Att
 
 // Gives up finding a free stored name after this many tries.
 constexpr int kMaxNameTries = 1000;
-
-// Creates `path` and its missing parents with mode 0755 (less the umask).
-bool MakeDirs(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string prefix = path.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool IsDirectory(const char* path) {
   struct stat st {};
@@ -99,7 +89,8 @@ void AttachmentHandler::Create(http::Request& req, http::ResponseWriter& w) {
   if (!file) return WriteError(w, 400, "No file uploaded");
 
   const int64_t seconds = std::time(nullptr);
-  if (!MakeDirs(kAttachmentsDir)) return WriteError(w, 500, "Failed to create attachments directory");
+  std::string dir_error;
+  if (!MakeDirs(kAttachmentsDir, &dir_error)) return WriteError(w, 500, "Failed to create attachments directory");
   std::string stored, path;
   http::FilePart::SaveResult saved = http::FilePart::SaveResult::kExists;
   for (int attempt = 1; attempt <= kMaxNameTries && saved == http::FilePart::SaveResult::kExists; ++attempt) {

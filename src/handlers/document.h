@@ -30,6 +30,10 @@ class DocumentHandler {
   void Search(http::Request& req, http::ResponseWriter& w);
   // The ten newest documents as an HTML table for the home page.
   void GetRecentActivity(http::Request& req, http::ResponseWriter& w);
+  // Writes a quote's or purchase order's PDF into PDF_OUTPUT_DIR (default
+  // webroot/pdf) and answers a page that sends the browser to the
+  // document's view.
+  void GeneratePDF(http::Request& req, http::ResponseWriter& w);
 
  private:
   Queries& queries_;

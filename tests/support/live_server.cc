@@ -9,6 +9,7 @@ void LiveServerTest::SetUp() {
   options.env = {{"DB_HOST", db_->server().host}, {"DB_PORT", db_->server().port},
                  {"DB_USER", db_->server().user}, {"DB_PASSWORD", db_->server().password},
                  {"DB_NAME", db_->name()}};
+  for (const auto& [k, v] : server_env_) options.env[k] = v;
   server_ = std::make_unique<ServerProcess>(options);
   ASSERT_TRUE(server_->ready()) << server_->Log();
 }

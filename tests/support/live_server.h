@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ class LiveServerTest : public ::testing::Test {
   // The server's working directory, for tests that look at the files it
   // writes; set it before SetUp. The project root when empty.
   std::string server_workdir_;
+  // Extra environment settings of the server; set them before SetUp.
+  std::map<std::string, std::string> server_env_;
   std::unique_ptr<TestDatabase> db_;
   std::unique_ptr<ServerProcess> server_;
 };

@@ -1,0 +1,103 @@
+// DocumentHandler::GeneratePDF: writes a quote's or purchase order's PDF into
+// the PDF directory and sends the browser on to the document's view page.
+// Its statements run to the end even when the client has gone, like the
+// other document writes.
+#include <string>
+
+#include "handlers/document.h"
+#include "handlers/files.h"
+#include "handlers/ids.h"
+#include "handlers/log.h"
+#include "handlers/reply.h"
+#include "pdf/layouts.h"
+
+namespace kez {
+namespace {
+
+// PDF_OUTPUT_DIR, read at each request; unset or empty means webroot/pdf
+// (the directory served under /pdf/).
+std::string PdfOutputDir() {
+  const char* dir = std::getenv("PDF_OUTPUT_DIR");
+  return dir && *dir ? dir : "webroot/pdf";
+}
+
+void AnswerGenerated(http::ResponseWriter& w, int32_t id) {
+  std::string view = "/documents/view/" + std::to_string(id);
+  WriteHTML(w, "<html><head><script type=\"text/javascript\">window.location.replace(\"" + view +
+                   "\");</script></head><body><p>PDF generated successfully. <a href=\"" + view +
+                   "\">Click here</a> if you are not redirected.</p></body></html>");
+}
+
+}  // namespace
+
+void DocumentHandler::GeneratePDF(http::Request& req, http::ResponseWriter& w) {
+  auto id = ParseID(req.Var("id"));
+  if (!id) return WriteError(w, 400, "Invalid document ID");
+  const Context& ctx = Context::Background();
+
+  auto [document, doc_err] = queries_.GetDocument(ctx, *id);
+  if (!doc_err.ok()) {
+    Log("Error fetching document " + std::to_string(*id) + ": " + doc_err.message());
+    return WriteError(w, 404, "Document not found");
+  }
+  const std::string& kind = document.type.value;
+  std::string dir = PdfOutputDir();
+  std::string dir_error;
+  if (!MakeDirs(dir, &dir_error)) {
+    Log("Error creating PDF directory: " + dir_error);
+    return WriteError(w, 500, "Failed to create PDF directory");
+  }
+  Log("Generating PDF for document " + std::to_string(*id) + ", type: " + kind + ", outputDir: " + dir);
+  if (kind == "invoice") return WriteError(w, 501, "Invoice PDF generation not yet implemented");
+  if (kind != "quote" && kind != "purchaseOrder") {
+    return WriteError(w, 400, "Unsupported document type for PDF generation");
+  }
+
+  pdf::SavedPdf saved;
+  if (kind == "quote") {
+    auto [user, user_err] = queries_.GetUser(ctx, document.user_id);
+    if (!user_err.ok()) {
+      Log("Error fetching user: " + user_err.message());
+      return WriteError(w, 500, "Failed to fetch user data");
+    }
+    auto [items, items_err] = queries_.GetLineItemsTable(ctx, *id);
+    if (!items_err.ok()) {
+      Log("Error fetching line items: " + items_err.message());
+      return WriteError(w, 500, "Failed to fetch line items");
+    }
+    pdf::QuotePDFData data{document, std::nullopt, user, std::move(items), "$", true, ""};
+    Log("Calling GenerateQuotePDF with outputDir: " + dir);
+    saved = pdf::GenerateQuotePDF(data, dir);
+    if (!saved.error.ok()) {
+      Log("Error generating quote PDF: " + saved.error.message());
+      return WriteError(w, 500, "Failed to generate PDF");
+    }
+    Log("Successfully generated PDF: " + saved.file_name);
+  } else {
+    auto [order, order_err] = queries_.GetPurchaseOrderByDocumentID(ctx, *id);
+    if (!order_err.ok()) {
+      Log("Error fetching purchase order: " + order_err.message());
+      return WriteError(w, 500, "Failed to fetch purchase order data");
+    }
+    auto [principle, principle_err] = queries_.GetPrinciple(ctx, order.principle_id);
+    if (!principle_err.ok()) {
+      Log("Error fetching principle: " + principle_err.message());
+      return WriteError(w, 500, "Failed to fetch principle data");
+    }
+    auto [items, items_err] = queries_.GetLineItemsTable(ctx, *id);
+    if (!items_err.ok()) {
+      Log("Error fetching line items: " + items_err.message());
+      return WriteError(w, 500, "Failed to fetch line items");
+    }
+    pdf::PurchaseOrderPDFData data{document, order, principle, std::move(items), "$", true};
+    saved = pdf::GeneratePurchaseOrderPDF(data, dir);
+    if (!saved.error.ok()) {
+      Log("Error generating purchase order PDF: " + saved.error.message());
+      return WriteError(w, 500, "Failed to generate PDF");
+    }
+  }
+  Log("PDF generated successfully: " + saved.file_name);
+  AnswerGenerated(w, *id);
+}
+
+}  // namespace kez
