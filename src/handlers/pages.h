@@ -1,0 +1,76 @@
+// PageHandler: the browser's HTML pages and the table fragments they reload
+// in place (home, enquiries, documents, customers, products, purchase
+// orders). Each operation reads what its page needs, puts it into a map of
+// named values and renders one page set of the TemplateManager. Immutable;
+// shared by all requests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "db/queries.h"
+#include "http/request.h"
+#include "http/response_writer.h"
+#include "templates/template_manager.h"
+
+namespace kez {
+
+class PageHandler {
+ public:
+  PageHandler(Queries& queries, const TemplateManager& tmpl) : queries_(queries), tmpl_(tmpl) {}
+
+  void Home(http::Request& req, http::ResponseWriter& w);
+
+  void EnquiriesIndex(http::Request& req, http::ResponseWriter& w);
+  void EnquiriesSearch(http::Request& req, http::ResponseWriter& w);
+  void EnquiriesNew(http::Request& req, http::ResponseWriter& w);
+  void EnquiriesShow(http::Request& req, http::ResponseWriter& w);
+  void EnquiriesEdit(http::Request& req, http::ResponseWriter& w);
+
+  void DocumentsIndex(http::Request& req, http::ResponseWriter& w);
+  void DocumentsSearch(http::Request& req, http::ResponseWriter& w);
+  void DocumentsShow(http::Request& req, http::ResponseWriter& w);
+  void DocumentsView(http::Request& req, http::ResponseWriter& w);
+
+  void CustomersIndex(http::Request& req, http::ResponseWriter& w);
+  void CustomersSearch(http::Request& req, http::ResponseWriter& w);
+  void CustomersNew(http::Request& req, http::ResponseWriter& w);
+  void CustomersShow(http::Request& req, http::ResponseWriter& w);
+  void CustomersEdit(http::Request& req, http::ResponseWriter& w);
+
+  void ProductsIndex(http::Request& req, http::ResponseWriter& w);
+  void ProductsSearch(http::Request& req, http::ResponseWriter& w);
+  void ProductsNew(http::Request& req, http::ResponseWriter& w);
+  void ProductsShow(http::Request& req, http::ResponseWriter& w);
+  void ProductsEdit(http::Request& req, http::ResponseWriter& w);
+
+  void PurchaseOrdersIndex(http::Request& req, http::ResponseWriter& w);
+  void PurchaseOrdersSearch(http::Request& req, http::ResponseWriter& w);
+  void PurchaseOrdersNew(http::Request& req, http::ResponseWriter& w);
+  void PurchaseOrdersShow(http::Request& req, http::ResponseWriter& w);
+  void PurchaseOrdersEdit(http::Request& req, http::ResponseWriter& w);
+
+ private:
+  // Renders the "base" of a page set, or a named definition of it; a
+  // failure becomes a 500 reply after whatever was already written.
+  void Render(http::ResponseWriter& w, std::string_view page, const templates::Map& data) const;
+  void RenderPartial(http::ResponseWriter& w, std::string_view file, std::string_view name,
+                     const templates::Map& data) const;
+  // Statuses, principles, states and countries for the enquiry form; false
+  // when a read failed and the 500 reply went out.
+  bool AddEnquiryFormLists(const Context& ctx, http::ResponseWriter& w, templates::Map& data);
+
+  Queries& queries_;
+  const TemplateManager& tmpl_;
+};
+
+std::unique_ptr<PageHandler> NewPageHandler(Queries& queries, const TemplateManager& tmpl);
+
+// Rows per page of the customer lists.
+inline constexpr int32_t kCustomerPageSize = 20;
+// Rows per page of the document list; it reads one more row so that the
+// page can tell whether another follows.
+inline constexpr int32_t kDocumentPageSize = 20;
+
+}  // namespace kez
