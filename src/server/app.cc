@@ -8,6 +8,7 @@
 #include "server/env.h"
 #include "server/handlers_set.h"
 #include "server/routes.h"
+#include "templates/template_manager.h"
 
 namespace kez {
 
@@ -29,7 +30,9 @@ void RunServer() {
   Log("Connected to database successfully");
 
   Queries queries(*pool);
-  Handlers handlers = NewHandlers(queries);
+  auto [tmpl, tmpl_err] = NewTemplateManager("templates");
+  if (!tmpl_err.ok()) Fatal("Failed to initialize templates:" + tmpl_err.message());
+  Handlers handlers = NewHandlers(queries, *tmpl);
 
   http::Router router;
   RegisterRoutes(router, handlers);

@@ -2,13 +2,14 @@
 
 namespace kez {
 
-Handlers NewHandlers(Queries& queries) {
+Handlers NewHandlers(Queries& queries, const TemplateManager& tmpl) {
   Handlers h;
   h.customer = NewCustomerHandler(queries);
   h.product = NewProductHandler(queries);
   h.purchase_order = NewPurchaseOrderHandler(queries);
   h.enquiry = NewEnquiryHandler(queries);
   h.document = NewDocumentHandler(queries);
+  h.page = NewPageHandler(queries, tmpl);
   h.address = NewAddressHandler(queries);
   h.attachment = NewAttachmentHandler(queries);
   h.country = NewCountryHandler(queries);

@@ -11,6 +11,7 @@
 #include "handlers/document.h"
 #include "handlers/enquiry.h"
 #include "handlers/line_items.h"
+#include "handlers/pages.h"
 #include "handlers/products.h"
 #include "handlers/purchase_orders.h"
 #include "handlers/statuses.h"
@@ -25,6 +26,7 @@ struct Handlers {
   std::unique_ptr<PurchaseOrderHandler> purchase_order;
   std::unique_ptr<EnquiryHandler> enquiry;
   std::unique_ptr<DocumentHandler> document;
+  std::unique_ptr<PageHandler> page;
   std::unique_ptr<AddressHandler> address;
   std::unique_ptr<AttachmentHandler> attachment;
   std::unique_ptr<CountryHandler> country;
@@ -32,7 +34,8 @@ struct Handlers {
   std::unique_ptr<LineItemHandler> line_item;
 };
 
-// Builds every handler object over the shared Queries.
-Handlers NewHandlers(Queries& queries);
+// Builds every handler object over the shared Queries; the page handler
+// renders with tmpl, which must outlive the handlers.
+Handlers NewHandlers(Queries& queries, const TemplateManager& tmpl);
 
 }  // namespace kez

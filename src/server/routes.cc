@@ -25,6 +25,7 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   auto* purchase_order = h.purchase_order.get();
   auto* enquiry = h.enquiry.get();
   auto* document = h.document.get();
+  auto* page = h.page.get();
   auto* address = h.address.get();
   auto* attachment = h.attachment.get();
   auto* country = h.country.get();
@@ -108,6 +109,31 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   r.Handle("/api/recent-activity", kGet, Op(document, &DocumentHandler::GetRecentActivity));
 
   // HTML pages and PDF generation.
+  r.Handle("/", kGet, Op(page, &PageHandler::Home));
+  r.Handle("/customers", kGet, Op(page, &PageHandler::CustomersIndex));
+  r.Handle("/customers/new", kGet, Op(page, &PageHandler::CustomersNew));
+  r.Handle("/customers/search", kGet, Op(page, &PageHandler::CustomersSearch));
+  r.Handle("/customers/{id}", kGet, Op(page, &PageHandler::CustomersShow));
+  r.Handle("/customers/{id}/edit", kGet, Op(page, &PageHandler::CustomersEdit));
+  r.Handle("/products", kGet, Op(page, &PageHandler::ProductsIndex));
+  r.Handle("/products/new", kGet, Op(page, &PageHandler::ProductsNew));
+  r.Handle("/products/search", kGet, Op(page, &PageHandler::ProductsSearch));
+  r.Handle("/products/{id}", kGet, Op(page, &PageHandler::ProductsShow));
+  r.Handle("/products/{id}/edit", kGet, Op(page, &PageHandler::ProductsEdit));
+  r.Handle("/purchase-orders", kGet, Op(page, &PageHandler::PurchaseOrdersIndex));
+  r.Handle("/purchase-orders/new", kGet, Op(page, &PageHandler::PurchaseOrdersNew));
+  r.Handle("/purchase-orders/search", kGet, Op(page, &PageHandler::PurchaseOrdersSearch));
+  r.Handle("/purchase-orders/{id}", kGet, Op(page, &PageHandler::PurchaseOrdersShow));
+  r.Handle("/purchase-orders/{id}/edit", kGet, Op(page, &PageHandler::PurchaseOrdersEdit));
+  r.Handle("/enquiries", kGet, Op(page, &PageHandler::EnquiriesIndex));
+  r.Handle("/enquiries/new", kGet, Op(page, &PageHandler::EnquiriesNew));
+  r.Handle("/enquiries/search", kGet, Op(page, &PageHandler::EnquiriesSearch));
+  r.Handle("/enquiries/{id}", kGet, Op(page, &PageHandler::EnquiriesShow));
+  r.Handle("/enquiries/{id}/edit", kGet, Op(page, &PageHandler::EnquiriesEdit));
+  r.Handle("/documents", kGet, Op(page, &PageHandler::DocumentsIndex));
+  r.Handle("/documents/search", kGet, Op(page, &PageHandler::DocumentsSearch));
+  r.Handle("/documents/view/{id}", kGet, Op(page, &PageHandler::DocumentsView));
+  r.Handle("/documents/{id}", kGet, Op(page, &PageHandler::DocumentsShow));
   r.Handle("/documents/pdf/{id}", kGet, Op(document, &DocumentHandler::GeneratePDF));
 
   // Form and fragment routes.

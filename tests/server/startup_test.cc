@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -105,6 +106,25 @@ TEST(StartupTest, PortTakenIsFatalAfterConnecting) {
   EXPECT_NE(log.find("Failed to start server:listen tcp :" + env["PORT"] + ": bind: address already in use"),
             std::string::npos)
       << log;
+}
+
+TEST(StartupTest, MissingPageFileIsFatalBeforeListening) {
+  TestDatabase db;
+  // A template directory with everything but the home page file.
+  namespace fs = std::filesystem;
+  std::string dir = MakeWorkdir();
+  fs::remove(dir + "/templates");
+  fs::create_directory(dir + "/templates");
+  for (const auto& entry : fs::directory_iterator(std::string(KEZ_SOURCE_DIR) + "/templates")) {
+    if (entry.path().filename() == "index.html") continue;
+    fs::create_symlink(entry.path(), dir + "/templates/" + entry.path().filename().string());
+  }
+  ServerProcess server(ServerOptions{.workdir = dir, .env = DbEnv(db), .wait_ready = false});
+  EXPECT_EQ(server.WaitExit(30000), 1);
+  std::string log = server.Log();
+  std::regex fatal(R"(Failed to initialize templates:.*index\.html)");
+  EXPECT_TRUE(std::regex_search(log, fatal)) << log;
+  EXPECT_EQ(log.find("Starting server"), std::string::npos) << log;
 }
 
 }  // namespace
