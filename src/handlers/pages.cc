@@ -112,9 +112,7 @@ void PageHandler::EnquiriesNew(http::Request& req, http::ResponseWriter& w) {
 }
 
 void PageHandler::EnquiriesShow(http::Request& req, http::ResponseWriter& w) {
-  Map data;
-  auto read = [&](const Context& ctx, int32_t id) { return queries_.GetEnquiry(ctx, id); };
-  if (ReadRecord(req, w, kEnquiryTexts, "Enquiry", data, read)) Render(w, "enquiries/show.html", data);
+  RenderRecord(req, w, kEnquiryTexts, "Enquiry", "enquiries/show.html", &Queries::GetEnquiry);
 }
 
 void PageHandler::EnquiriesEdit(http::Request& req, http::ResponseWriter& w) {

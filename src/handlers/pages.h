@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "db/queries.h"
+#include "handlers/page_data.h"
+#include "handlers/shapes.h"
 #include "http/request.h"
 #include "http/response_writer.h"
 #include "templates/template_manager.h"
@@ -57,6 +59,12 @@ class PageHandler {
   void Render(http::ResponseWriter& w, std::string_view page, const templates::Map& data) const;
   void RenderPartial(http::ResponseWriter& w, std::string_view file, std::string_view name,
                      const templates::Map& data) const;
+  // Reads the one record of the path id with `read` and renders `page` with
+  // it under `key`; a bad id is 400 and any failed read 404 (texts).
+  template <class R>
+  void RenderRecord(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts,
+                    std::string_view key, std::string_view page,
+                    Result<R> (Queries::*read)(const Context&, int32_t) const) const;
   // Statuses, principles, states and countries for the enquiry form; false
   // when a read failed and the 500 reply went out.
   bool AddEnquiryFormLists(const Context& ctx, http::ResponseWriter& w, templates::Map& data);
@@ -64,6 +72,15 @@ class PageHandler {
   Queries& queries_;
   const TemplateManager& tmpl_;
 };
+
+template <class R>
+void PageHandler::RenderRecord(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts,
+                               std::string_view key, std::string_view page,
+                               Result<R> (Queries::*read)(const Context&, int32_t) const) const {
+  templates::Map data;
+  auto run = [&](const Context& ctx, int32_t id) { return (queries_.*read)(ctx, id); };
+  if (ReadRecord(req, w, texts, std::string(key), data, run)) Render(w, page, data);
+}
 
 std::unique_ptr<PageHandler> NewPageHandler(Queries& queries, const TemplateManager& tmpl);
 

@@ -63,15 +63,11 @@ void PageHandler::CustomersNew(http::Request&, http::ResponseWriter& w) {
 }
 
 void PageHandler::CustomersShow(http::Request& req, http::ResponseWriter& w) {
-  Map data;
-  auto read = [&](const Context& ctx, int32_t id) { return queries_.GetCustomer(ctx, id); };
-  if (ReadRecord(req, w, kCustomerTexts, "Customer", data, read)) Render(w, "customers/show.html", data);
+  RenderRecord(req, w, kCustomerTexts, "Customer", "customers/show.html", &Queries::GetCustomer);
 }
 
 void PageHandler::CustomersEdit(http::Request& req, http::ResponseWriter& w) {
-  Map data;
-  auto read = [&](const Context& ctx, int32_t id) { return queries_.GetCustomer(ctx, id); };
-  if (ReadRecord(req, w, kCustomerTexts, "Customer", data, read)) Render(w, "customers/form.html", data);
+  RenderRecord(req, w, kCustomerTexts, "Customer", "customers/form.html", &Queries::GetCustomer);
 }
 
 void PageHandler::ProductsIndex(http::Request&, http::ResponseWriter& w) {
@@ -88,15 +84,11 @@ void PageHandler::ProductsNew(http::Request&, http::ResponseWriter& w) {
 }
 
 void PageHandler::ProductsShow(http::Request& req, http::ResponseWriter& w) {
-  Map data;
-  auto read = [&](const Context& ctx, int32_t id) { return queries_.GetProduct(ctx, id); };
-  if (ReadRecord(req, w, kProductTexts, "Product", data, read)) Render(w, "products/show.html", data);
+  RenderRecord(req, w, kProductTexts, "Product", "products/show.html", &Queries::GetProduct);
 }
 
 void PageHandler::ProductsEdit(http::Request& req, http::ResponseWriter& w) {
-  Map data;
-  auto read = [&](const Context& ctx, int32_t id) { return queries_.GetProduct(ctx, id); };
-  if (ReadRecord(req, w, kProductTexts, "Product", data, read)) Render(w, "products/form.html", data);
+  RenderRecord(req, w, kProductTexts, "Product", "products/form.html", &Queries::GetProduct);
 }
 
 void PageHandler::PurchaseOrdersIndex(http::Request&, http::ResponseWriter& w) {
@@ -115,19 +107,11 @@ void PageHandler::PurchaseOrdersNew(http::Request&, http::ResponseWriter& w) {
 }
 
 void PageHandler::PurchaseOrdersShow(http::Request& req, http::ResponseWriter& w) {
-  Map data;
-  auto read = [&](const Context& ctx, int32_t id) { return queries_.GetPurchaseOrder(ctx, id); };
-  if (ReadRecord(req, w, kPurchaseOrderTexts, "PurchaseOrder", data, read)) {
-    Render(w, "purchase-orders/show.html", data);
-  }
+  RenderRecord(req, w, kPurchaseOrderTexts, "PurchaseOrder", "purchase-orders/show.html", &Queries::GetPurchaseOrder);
 }
 
 void PageHandler::PurchaseOrdersEdit(http::Request& req, http::ResponseWriter& w) {
-  Map data;
-  auto read = [&](const Context& ctx, int32_t id) { return queries_.GetPurchaseOrder(ctx, id); };
-  if (ReadRecord(req, w, kPurchaseOrderTexts, "PurchaseOrder", data, read)) {
-    Render(w, "purchase-orders/form.html", data);
-  }
+  RenderRecord(req, w, kPurchaseOrderTexts, "PurchaseOrder", "purchase-orders/form.html", &Queries::GetPurchaseOrder);
 }
 
 }  // namespace kez
