@@ -23,6 +23,14 @@ std::optional<int64_t> ParseInt64(std::string_view text) {
   return static_cast<int64_t>(value);
 }
 
+std::optional<int64_t> ParseInt64Saturating(std::string_view text) {
+  if (auto v = ParseInt64(text)) return v;
+  bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+
 std::optional<int32_t> ParseID(std::string_view text) {
   auto v = ParseInt64(text);
   if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max()) {

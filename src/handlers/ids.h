@@ -17,6 +17,10 @@ std::optional<int64_t> ParseInt64(std::string_view text);
 // narrowed, so it is refused like text that does not parse.
 std::optional<int32_t> ParseID(std::string_view text);
 
+// The syntax above with any number of digits; a value beyond 64 bits is held
+// at the ends of that range.
+std::optional<int64_t> ParseInt64Saturating(std::string_view text);
+
 // For limits, offsets and numeric form fields: the syntax above, with values
 // beyond the 32-bit range held at its ends rather than wrapped.
 std::optional<int32_t> ParseInt32Saturating(std::string_view text);

@@ -1,6 +1,5 @@
 #include "handlers/statuses.h"
 
-#include <limits>
 
 #include "handlers/shapes.h"
 
@@ -19,17 +18,8 @@ void FillFromForm(const http::Form& form, Params* p) {
   p->color = NullableString{std::string(color), !color.empty()};
 }
 
-// The selected id: a number of the id syntax, held at the ends of the 64-bit
-// range when it is longer; 0 (no status has it) for anything else.
-int64_t SelectedID(std::string_view text) {
-  if (auto v = ParseInt64(text)) return *v;
-  std::string_view digits = text;
-  bool negative = !digits.empty() && digits.front() == '-';
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  bool number = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
-  if (!number) return 0;
-  return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-}
+// The selected id; 0 (no status has it) when the text is not a number.
+int64_t SelectedID(std::string_view text) { return ParseInt64Saturating(text).value_or(0); }
 
 }  // namespace
 

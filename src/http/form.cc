@@ -181,10 +181,6 @@ bool Form::Parse(const Request& req, std::string* error) {
   return true;
 }
 
-bool Form::Has(std::string_view key) const {
-  return std::any_of(values_.begin(), values_.end(), [&](const auto& kv) { return kv.first == key; });
-}
-
 std::string QueryValue(const Request& req, std::string_view key) {
   std::string ignored;
   return std::string(FirstValue(ParseQuery(req.raw_query, &ignored), key));

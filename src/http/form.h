@@ -41,7 +41,6 @@ class Form {
   bool Parse(const Request& req, std::string* error);
   // The first value of `key` (body before query), or "" when missing.
   std::string_view Get(std::string_view key) const { return FirstValue(values_, key); }
-  bool Has(std::string_view key) const;
 
  private:
   Values values_;

@@ -22,8 +22,6 @@ class ResponseWriter {
   // Appends body bytes (sending status 200 first if no status was set).
   // Returns false once the client is gone; later writes are dropped.
   virtual bool Write(std::string_view data) = 0;
-  // True once the status has been set.
-  virtual bool HeaderWritten() const = 0;
 };
 
 // The reason phrase of a status code ("Not Found"), or "" for unknown codes.

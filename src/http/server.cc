@@ -299,7 +299,6 @@ class Session::Writer : public ResponseWriter {
   void WriteHeader(int status) override {
     if (status_ == 0) status_ = status;
   }
-  bool HeaderWritten() const override { return status_ != 0; }
   bool Write(std::string_view data) override {
     if (failed_) return false;
     if (status_ == 0) status_ = 200;
@@ -315,7 +314,6 @@ class Session::Writer : public ResponseWriter {
     return Pending(true);
   }
   bool failed() const { return failed_; }
-  bool close() const { return close_; }
 
  private:
   void Flush(bool final) {
@@ -423,7 +421,7 @@ void Session::Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match
     Writer w(*self, self->head_request_, !self->keep_alive_);
     Router::Dispatch(*match, *req, w);
     std::string last = w.Finish();
-    bool keep = self->keep_alive_ && !w.failed() && !w.close();
+    bool keep = self->keep_alive_ && !w.failed();
     req->body_reader.reset();
     net::post(self->stream_.get_executor(),
               [self, keep, last = std::move(last)]() mutable { self->SendLast(std::move(last), keep); });
@@ -473,13 +471,12 @@ class Server::Impl {
     return acceptor_.local_endpoint(ec).port();
   }
 
-  std::string Run() {
+  void Run() {
     Accept();
     std::vector<std::thread> threads;
     for (int i = 1; i < options_.io_threads; ++i) threads.emplace_back([this] { ioc_.run(); });
     ioc_.run();
     for (auto& t : threads) t.join();
-    return fatal_;
   }
 
   void Stop() { ioc_.stop(); }
@@ -504,7 +501,6 @@ class Server::Impl {
   net::io_context ioc_;
   tcp::acceptor acceptor_;
   WorkerPool workers_;
-  std::string fatal_;
 };
 
 Server::Server(const Router& router, ServerOptions options)
@@ -512,7 +508,7 @@ Server::Server(const Router& router, ServerOptions options)
 Server::~Server() = default;
 std::string Server::Listen(const std::string& port) { return impl_->Listen(port); }
 uint16_t Server::port() const { return impl_->port(); }
-std::string Server::Run() { return impl_->Run(); }
+void Server::Run() { impl_->Run(); }
 void Server::Stop() { impl_->Stop(); }
 
 }  // namespace kez::http

@@ -40,8 +40,9 @@ class Server {
   std::string Listen(const std::string& port);
   // The bound port (useful after Listen("0")).
   uint16_t port() const;
-  // Serves until Stop is called. Returns "" after Stop, or the error that ended accepting.
-  std::string Run();
+  // Serves until Stop is called; accept failures (out of descriptors and the
+  // like) are retried, so nothing but Stop ends it.
+  void Run();
   void Stop();
 
  private:

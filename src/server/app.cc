@@ -40,9 +40,9 @@ void RunServer() {
   std::string port = getEnv("PORT", "8080");
   Log("Starting server on port " + port);
   http::Server server(router);
-  std::string err = server.Listen(port);
-  if (err.empty()) err = server.Run();
-  Fatal("Failed to start server:" + err);
+  if (std::string err = server.Listen(port); !err.empty()) Fatal("Failed to start server:" + err);
+  server.Run();  // serves until the process is ended from outside
+  Fatal("Failed to start server:server stopped");
 }
 
 }  // namespace kez

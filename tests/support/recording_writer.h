@@ -19,7 +19,6 @@ class RecordingWriter : public http::ResponseWriter {
     body.append(data);
     return true;
   }
-  bool HeaderWritten() const override { return status != 0; }
 
   int status = 0;
   http::Headers headers;
