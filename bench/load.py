@@ -4,7 +4,8 @@ HTTP address for a fixed time, from several threads, and records every reply.
 
     load.py URL SECONDS THREADS OUT_DIR [EVENTS_FILE]
 
-Writes OUT_DIR/created.tsv (id and name of every create answered 201) and
+Runs for SECONDS at most, or until the file OUT_DIR/stop appears (so a fault
+script can end the load a while after its last step). Writes OUT_DIR/created.tsv (id and name of every create answered 201) and
 prints what was served, the errors grouped into outage windows, and, for each
 event line "EPOCH_SECONDS text" in EVENTS_FILE whose text starts with "back:",
 how long after it requests succeeded again. Request loops are bounded by
@@ -45,7 +46,8 @@ def worker(n):
     mine = []  # ids this thread created, to read back
     i = 0
     deadline = start + seconds
-    while time.time() < deadline:
+    stop_file = os.path.join(out_dir, "stop")
+    while time.time() < deadline and not os.path.exists(stop_file):
         i += 1
         if conn is None:
             conn = http.client.HTTPConnection(url.hostname, url.port, timeout=TIMEOUT)
@@ -88,10 +90,12 @@ def worker(n):
             time.sleep(0.05)  # a failing back end is not hammered in a tight loop
 
 
-start = time.time()
 pool = [threading.Thread(target=worker, args=(n,)) for n in range(threads)]
+start = time.time()
 for t in pool:
     t.start()
+# Whoever injects faults waits for this file, so its timeline matches ours.
+open(os.path.join(out_dir, "started"), "w").close()
 for t in pool:
     t.join()
 end = time.time()
