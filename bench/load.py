@@ -75,7 +75,9 @@ def worker(n):
                 ok = json.loads(data).get("name") == want[1]
                 detail = "" if ok else "read: wrong record"
             else:
-                detail = "%s: HTTP %d" % (kind, status)
+                # The error text tells a lost connection from a refused statement.
+                text = data[:70].decode("utf-8", "replace").replace("\n", " ")
+                detail = "%s: HTTP %d %s" % (kind, status, text)
         except Exception as e:  # connection refused, reset, timeout
             detail = "%s: %s" % (kind, type(e).__name__)
             try:
