@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <future>
@@ -12,7 +13,7 @@
 #include <thread>
 
 #include "http/path.h"
-#include "http/sniff.h"
+#include "http/reply_writer.h"
 #include "http/worker_pool.h"
 
 namespace kez::http {
@@ -23,28 +24,6 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 namespace {
-
-constexpr size_t kFlushThreshold = 64 * 1024;
-
-std::string HttpDate() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-  return buf;
-}
-
-bool BodyAllowed(int status) { return status >= 200 && status != 204 && status != 304; }
-
-// Header values must never carry line breaks into the reply.
-std::string SafeHeaderText(std::string_view v) {
-  std::string out(v);
-  for (char& c : out) {
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-  }
-  return out;
-}
 
 std::string PlainReply(int status, std::string_view text) {
   std::string body = std::string(text) + "\n";
@@ -67,26 +46,27 @@ class Session : public std::enable_shared_from_this<Session> {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
   }
 
-  // Called from a worker: sends bytes and waits until they are written.
-  // Returns false when the connection failed.
-  bool WriteBlocking(std::string data) {
-    auto done = std::make_shared<std::promise<bool>>();
-    auto future = done->get_future();
-    auto owned = std::make_shared<std::string>(std::move(data));
-    net::post(stream_.get_executor(), [self = shared_from_this(), owned, done] {
+  // Called from a worker while its handler runs: sends the reply bytes
+  // framed so far and waits until they are written (they stay in place
+  // meanwhile, so nothing is copied). Returns false when the connection failed.
+  bool FlushBlocking() {
+    std::promise<bool> done;
+    auto future = done.get_future();
+    net::post(stream_.get_executor(), [self = shared_from_this(), &done] {
       if (self->client_gone_) {
-        done->set_value(false);
+        done.set_value(false);
         return;
       }
       self->stream_.expires_after(self->opts_.io_timeout);
-      net::async_write(self->stream_, net::buffer(*owned),
-                       [self, owned, done](beast::error_code ec, size_t) {
-                         self->stream_.expires_never();
-                         if (ec) self->client_gone_ = true;
-                         done->set_value(!ec);
-                       });
+      net::async_write(self->stream_, self->ReplyBuffers(), [self, &done](beast::error_code ec, size_t) {
+        self->stream_.expires_never();
+        if (ec) self->client_gone_ = true;
+        done.set_value(!ec);
+      });
     });
-    return future.get();
+    bool ok = future.get();
+    reply_.Clear();
+    return ok;
   }
 
   // Called from a worker: reads the next piece of a streamed body.
@@ -123,8 +103,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
-  class Writer;
   class StreamReader;
+
+  std::array<net::const_buffer, 3> ReplyBuffers() const {
+    return {net::buffer(reply_.head), net::buffer(reply_.body), net::buffer(reply_.tail)};
+  }
 
   bool StreamDone() {
     auto done = std::make_shared<std::promise<bool>>();
@@ -222,12 +205,17 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
 
-  void SendLast(std::string last, bool keep) {
-    if (last.empty() || client_gone_) return AfterReply(keep);
-    auto owned = std::make_shared<std::string>(std::move(last));
+  // Sends the reply's last bytes (framed by the handler's writer into
+  // reply_) in one gathered write.
+  void SendLast(bool keep) {
+    if (reply_.empty() || client_gone_) {
+      reply_.Clear();
+      return AfterReply(keep);
+    }
     stream_.expires_after(opts_.io_timeout);
-    net::async_write(stream_, net::buffer(*owned), [self = shared_from_this(), owned, keep](beast::error_code ec, size_t) {
+    net::async_write(stream_, ReplyBuffers(), [self = shared_from_this(), keep](beast::error_code ec, size_t) {
       self->stream_.expires_never();
+      self->reply_.Clear();
       if (ec) self->client_gone_ = true;
       self->AfterReply(keep && !ec);
     });
@@ -277,6 +265,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool watching_ = false;
   bool client_gone_ = false;
   std::function<void()> after_watch_;
+  // The reply being sent; its buffers are reused from one request to the next.
+  ReplyBytes reply_;
 };
 
 class Session::StreamReader : public BodyReader {
@@ -289,102 +279,6 @@ class Session::StreamReader : public BodyReader {
 
  private:
   std::shared_ptr<Session> s_;
-};
-
-class Session::Writer : public ResponseWriter {
- public:
-  Writer(Session& s, bool head, bool close) : s_(s), head_(head), close_(close) {}
-
-  Headers& header() override { return headers_; }
-  void WriteHeader(int status) override {
-    if (status_ == 0) status_ = status;
-  }
-  bool Write(std::string_view data) override {
-    if (failed_) return false;
-    if (status_ == 0) status_ = 200;
-    buf_.append(data);
-    if (buf_.size() >= kFlushThreshold) Flush(false);
-    return !failed_;
-  }
-  // The reply's last bytes, for the session to send without a worker
-  // waiting on them.
-  std::string Finish() {
-    if (status_ == 0) status_ = 200;
-    if (failed_) return {};
-    return Pending(true);
-  }
-  bool failed() const { return failed_; }
-
- private:
-  void Flush(bool final) {
-    if (failed_) return;
-    std::string out = Pending(final);
-    if (!out.empty()) failed_ = !s_.WriteBlocking(std::move(out));
-  }
-
-  // Everything buffered, framed for the wire (headers first if not yet sent).
-  std::string Pending(bool final) {
-    bool body = BodyAllowed(status_) && !head_;
-    std::string out;
-    if (!sent_header_) {
-      out = Head(final);
-      sent_header_ = true;
-    }
-    if (body && !buf_.empty()) {
-      if (chunked_) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%zx\r\n", buf_.size());
-        out += size;
-        out += buf_;
-        out += "\r\n";
-      } else {
-        out += buf_;
-      }
-    }
-    buf_.clear();
-    if (final && chunked_ && body) out += "0\r\n\r\n";
-    return out;
-  }
-
-  std::string Head(bool final) {
-    if (BodyAllowed(status_)) {
-      if (!headers_.Has("Content-Type") && !buf_.empty()) {
-        headers_.Set("Content-Type", DetectContentType(buf_));
-      }
-      if (!headers_.Has("Content-Length") && !headers_.Has("Transfer-Encoding")) {
-        if (final) {
-          headers_.Set("Content-Length", std::to_string(buf_.size()));
-        } else {
-          chunked_ = true;
-          headers_.Set("Transfer-Encoding", "chunked");
-        }
-      }
-    } else {
-      headers_.Del("Content-Length");
-      headers_.Del("Transfer-Encoding");
-    }
-    if (!headers_.Has("Date")) headers_.Set("Date", HttpDate());
-    if (close_) headers_.Set("Connection", "close");
-    std::string out = "HTTP/1.1 " + std::to_string(status_) + " " + std::string(StatusText(status_)) + "\r\n";
-    for (const auto& [k, v] : headers_.fields()) {
-      out += SafeHeaderText(k);
-      out += ": ";
-      out += SafeHeaderText(v);
-      out += "\r\n";
-    }
-    out += "\r\n";
-    return out;
-  }
-
-  Session& s_;
-  bool head_;
-  bool close_;
-  Headers headers_;
-  int status_ = 0;
-  std::string buf_;
-  bool sent_header_ = false;
-  bool chunked_ = false;
-  bool failed_ = false;
 };
 
 void Session::ReadBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match) {
@@ -418,13 +312,13 @@ void Session::ReadBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Mat
 void Session::Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match) {
   stream_.expires_never();
   workers_.Post([self = shared_from_this(), req, match] {
-    Writer w(*self, self->head_request_, !self->keep_alive_);
+    ReplyWriter w(&self->reply_, self->head_request_, !self->keep_alive_,
+                  [s = self.get()] { return s->FlushBlocking(); });
     Router::Dispatch(*match, *req, w);
-    std::string last = w.Finish();
+    w.Finish();
     bool keep = self->keep_alive_ && !w.failed();
     req->body_reader.reset();
-    net::post(self->stream_.get_executor(),
-              [self, keep, last = std::move(last)]() mutable { self->SendLast(std::move(last), keep); });
+    net::post(self->stream_.get_executor(), [self, keep] { self->SendLast(keep); });
   });
 }
 
