@@ -57,8 +57,9 @@ std::string_view HttpDate() {
   return {text, length};
 }
 
-ReplyWriter::ReplyWriter(ReplyBytes* out, bool head_request, bool close, std::function<bool()> flush)
-    : out_(out), head_request_(head_request), close_(close), flush_(std::move(flush)) {}
+ReplyWriter::ReplyWriter(ReplyBytes* out, bool head_request, std::function<bool()> close,
+                         std::function<bool()> flush)
+    : out_(out), head_request_(head_request), close_(std::move(close)), flush_(std::move(flush)) {}
 
 void ReplyWriter::WriteHeader(int status) {
   if (status_ == 0) status_ = status;
@@ -68,7 +69,7 @@ bool ReplyWriter::Write(std::string_view data) {
   if (failed_) return false;
   if (status_ == 0) status_ = 200;
   out_->body.append(data);
-  if (out_->body.size() >= kFlushThreshold) Flush();
+  if (flush_ && out_->body.size() >= kFlushThreshold) Flush();
   return !failed_;
 }
 
@@ -138,7 +139,7 @@ void ReplyWriter::AppendHead(bool final) {
     headers_.Del("Transfer-Encoding");
   }
   if (!headers_.Has("Date")) headers_.Set("Date", HttpDate());
-  if (close_) headers_.Set("Connection", "close");
+  if (close_ && close_()) headers_.Set("Connection", "close");
   std::string& out = out_->head;
   out.append("HTTP/1.1 ");
   AppendNumber(status_, &out);

@@ -30,11 +30,13 @@ struct ReplyBytes {
 
 class ReplyWriter : public ResponseWriter {
  public:
-  // Frames into `out`. `flush` sends what `out` holds while the handler is
+  // Frames into `out`. `head_request`: the body is measured but not sent.
+  // `close`: asked when the head is framed; true makes the reply say
+  // Connection: close. `flush` sends what `out` holds while the handler is
   // still running, returns false when the connection failed, and leaves
-  // `out` cleared. `head_request`: the body is measured but not sent.
-  // `close`: the reply says Connection: close.
-  ReplyWriter(ReplyBytes* out, bool head_request, bool close, std::function<bool()> flush);
+  // `out` cleared; without it the whole reply waits for Finish (for handlers
+  // that run where they cannot wait for their own writes).
+  ReplyWriter(ReplyBytes* out, bool head_request, std::function<bool()> close, std::function<bool()> flush);
 
   Headers& header() override { return headers_; }
   void WriteHeader(int status) override;
@@ -45,6 +47,8 @@ class ReplyWriter : public ResponseWriter {
   // the handler returned (empty when the connection already failed).
   void Finish();
   bool failed() const { return failed_; }
+  // Whether some of the reply has gone out.
+  bool started() const { return sent_header_; }
 
  private:
   void Flush();
@@ -53,7 +57,7 @@ class ReplyWriter : public ResponseWriter {
 
   ReplyBytes* out_;
   bool head_request_;
-  bool close_;
+  std::function<bool()> close_;
   std::function<bool()> flush_;
   Headers headers_;
   int status_ = 0;
