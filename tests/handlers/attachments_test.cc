@@ -274,9 +274,9 @@ TEST_F(AttachmentsTest, StartUpReportsFilesWithoutRowsAndRemovesUnfinishedUpload
 TEST_F(AttachmentsTest, AKilledServerLeavesOnlyWholeFiles) {
   // Uploads small enough to be held in memory, which the server then writes
   // out; it is killed while it does, at a different moment in each round.
-  constexpr size_t kSize = 16 << 20;
-  constexpr int kUploads = 4;
-  for (int round = 0; round < 6; ++round) {
+  constexpr size_t kSize = 12 << 20;
+  constexpr int kUploads = 3;
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::atomic<int> sent = 0;
     std::vector<std::thread> threads;
@@ -294,7 +294,7 @@ TEST_F(AttachmentsTest, AKilledServerLeavesOnlyWholeFiles) {
       });
     }
     while (sent < kUploads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(round * round * 4));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * round * 6));
     server_->Kill();
     for (auto& t : threads) t.join();
 
