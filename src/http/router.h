@@ -23,16 +23,13 @@ struct RouteOptions {
   // The handler reads its body through Request::body_reader instead of
   // receiving it whole (uploads of any size).
   bool stream_body = false;
-<<<<<<< HEAD
   // A GET of this route writes something (a file, a row), so another site's
   // page must not be able to trigger it either (see cross_site.h).
   bool get_changes_state = false;
-=======
   // The handler never blocks (no database, no body to wait for): it runs on
   // the I/O thread with its reply kept whole, so it answers even when every
   // worker is busy.
   bool no_worker = false;
->>>>>>> main
 };
 
 class Router {
