@@ -32,7 +32,7 @@ void RunServer() {
   Queries queries(*pool);
   auto [tmpl, tmpl_err] = NewTemplateManager("templates");
   if (!tmpl_err.ok()) Fatal("Failed to initialize templates:" + tmpl_err.message());
-  Handlers handlers = NewHandlers(queries, *tmpl);
+  Handlers handlers = NewHandlers(queries, *pool, *tmpl);
 
   http::Router router;
   RegisterRoutes(router, handlers);
