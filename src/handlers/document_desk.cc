@@ -214,6 +214,9 @@ void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
   data.Set("Kinds", Value(std::move(kinds)));
   data.Set("DocType", type);
   data.Set("Users", StaffValue(std::move(users)));
+  for (const char* key : {"Reference", "BillTo", "ShipTo"}) data.Set(key, "");
+  data.Set("BillToID", 0);
+  data.Set("ShipToID", 0);
 
   std::string enquiry_text = http::QueryValue(req, "enquiry_id");
   if (!enquiry_text.empty()) {

@@ -56,7 +56,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   const newForm = page.locator('#new-document-form');
   await newForm.waitFor();
   await newForm.getByLabel('Created by').selectOption({ label: 'Jane Morris' });
-  expect((await newForm.getByLabel('Reference').inputValue()) === ENQUIRY, 'the quote carries the enquiry title');
+  expect((await newForm.getByLabel('Reference', { exact: true }).inputValue()) === ENQUIRY, 'the quote carries the enquiry title');
   expect((await newForm.getByLabel('Bill to text').inputValue()).includes('12 Murray Street'), 'bill-to filled from the enquiry');
   expect((await newForm.getByLabel('Ship to text').inputValue()).includes('Loxton treatment plant'), 'ship-to filled from the enquiry');
   await shot('new-quote-form');
@@ -91,6 +91,9 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   totals = await screenTotals(page);
   expect(totals.gst === '$1386.00' && totals.total === '$15246.00', `totals after the changes: ${JSON.stringify(totals)}`);
   await shot('quote-edited');
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shot('quote-phone');
+  await page.setViewportSize({ width: 1280, height: 900 });
 
   // Generate the PDF: a message, a link and a preview of the file just written.
   await page.getByRole('link', { name: 'Generate PDF' }).click();
@@ -142,6 +145,15 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   // The documents page can start any kind of document.
   await page.getByRole('navigation', { name: 'main navigation' }).getByRole('link', { name: 'Documents' }).click();
   await page.getByRole('button', { name: 'New document' }).click();
-  await page.locator('#new-document-form').waitFor();
+  const docForm = page.locator('#new-document-form');
+  await docForm.waitFor();
+  expect((await docForm.getByLabel('Reference', { exact: true }).inputValue()) === '', 'a blank document starts with no reference');
+  await docForm.getByLabel('Kind').selectOption({ label: 'Order acknowledgement' });
+  await docForm.getByRole('searchbox', { name: /From an enquiry/ }).fill('Bench meters');
+  await docForm.getByRole('option', { name: /Bench meters for new laboratory wing/ }).click();
+  await page.waitForFunction(() => document.querySelector('#nd-bill-to').value.includes('88 Boundary Street'));
+  expect((await docForm.getByLabel('Reference', { exact: true }).inputValue()) === 'Bench meters for new laboratory wing', 'the enquiry gives the reference');
   await shot('documents-new');
+  await docForm.getByRole('button', { name: 'Create document' }).click();
+  await page.getByRole('heading', { name: 'Order acknowledgement Bench meters for new laboratory wing' }).waitFor();
 });
