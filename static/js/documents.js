@@ -546,9 +546,15 @@
         var percent = parseFloat(nullableText(item.discount_percent));
         var amount = parseFloat(nullableText(item.discount_amount_total));
         var note = percent ? "less " + percent + "%" : amount ? "less $" + amount.toFixed(2) + " on the line" : "";
+        // Lines stored elsewhere may carry a discount that their total
+        // leaves out; the PDF prints that total, so say so.
+        var undiscounted = Math.round(leadingNumber(item.quantity) * Math.round(parseFloat(nullableText(item.gross_unit_price)) * 100));
+        var stored = Math.round(parseFloat(nullableText(item.gross_price)) * 100);
+        var unapplied = note && amount && stored === undiscounted;
+        if (unapplied) note = (percent ? percent + "%" : "$" + amount.toFixed(2)) + " discount not in this total: edit and save the line to apply it";
         if (note) {
           var small = document.createElement("div");
-          small.className = "is-size-7 has-text-grey discount-note";
+          small.className = "is-size-7 discount-note " + (unapplied ? "has-text-danger" : "has-text-grey");
           small.textContent = note;
           tr.cells[4].appendChild(small);
         }
