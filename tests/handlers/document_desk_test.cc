@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Fields;
+using testing::HttpReply;
 
 class DocumentDeskTest : public testing::LiveServerTest {
  protected:
@@ -83,7 +84,7 @@ TEST_F(DocumentDeskTest, CreateRefusesWhatCannotBecomeADocument) {
       {"type=memo&user_id=1&kez_reference=Q1", "Choose the kind of document."},
       {"type=quote&kez_reference=Q1", "Choose who is creating the document."},
       {"type=quote&user_id=77&kez_reference=Q1", "The chosen user does not exist; choose another."},
-      {"type=quote&user_id=1&kez_reference=+++", "Enter the document's reference."},
+      {"type=quote&user_id=1&kez_reference=+++", "Enter the document&#39;s reference."},
       {"type=quote&user_id=1&kez_reference=Q1%2F2", "A reference cannot contain / or \\"},
       {"type=quote&user_id=1&kez_reference=Q1&revision=-1", "The revision must be a whole number"},
   };
