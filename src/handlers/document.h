@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "db/queries.h"
 #include "http/request.h"
@@ -40,5 +41,9 @@ class DocumentHandler {
 };
 
 std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries);
+
+// PDF_OUTPUT_DIR, read at each call; unset or empty means webroot/pdf (the
+// directory served under /pdf/).
+std::string PdfOutputDir();
 
 }  // namespace kez

@@ -12,14 +12,13 @@
 #include "pdf/layouts.h"
 
 namespace kez {
-namespace {
 
-// PDF_OUTPUT_DIR, read at each request; unset or empty means webroot/pdf
-// (the directory served under /pdf/).
 std::string PdfOutputDir() {
   const char* dir = std::getenv("PDF_OUTPUT_DIR");
   return dir && *dir ? dir : "webroot/pdf";
 }
+
+namespace {
 
 void AnswerGenerated(http::ResponseWriter& w, int32_t id) {
   std::string view = "/documents/view/" + std::to_string(id);

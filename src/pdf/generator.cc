@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pdf/amounts.h"
 #include "pdf/progress.h"
 
 namespace kez::pdf {
@@ -24,17 +25,8 @@ constexpr double kHeadHeight = 7;
 constexpr double kRowHeight = 6;
 // A row starting lower than this goes to the next page.
 constexpr double kLastRowTop = 250;
-constexpr double kGstRate = 0.1;
 
-std::string Amount(std::string_view symbol, double value) {
-  if (value == 0) value = 0;  // no "-0.00" for a negative zero
-  std::string text(symbol);
-  const size_t start = text.size();
-  text.resize(start + std::snprintf(nullptr, 0, "%.2f", value) + 1);
-  std::snprintf(text.data() + start, text.size() - start, "%.2f", value);
-  text.pop_back();  // snprintf's terminating NUL
-  return text;
-}
+std::string Amount(std::string_view symbol, double value) { return FormatAmount(symbol, value); }
 
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -165,7 +157,6 @@ void Generator::TableHead() {
 void Generator::AddLineItemsTable(std::span<const TableRow> rows, std::string_view currency_symbol,
                                   bool show_gst) {
   TableHead();
-  double subtotal = 0;
   for (const TableRow& row : rows) {
     if (pdf_.y() > kLastRowTop) {
       AddPage();
@@ -178,8 +169,8 @@ void Generator::AddLineItemsTable(std::span<const TableRow> rows, std::string_vi
               {.border = true, .align = Align::kRight});
     pdf_.Cell(kTotalWidth, kRowHeight, Amount(currency_symbol, row.total_price),
               {.border = true, .align = Align::kRight, .ends_line = true});
-    subtotal += row.total_price;
   }
+  const Totals totals = TotalsOf(rows);
 
   pdf_.SetFont(FontStyle::kBold, 10);
   const auto total_line = [&](std::string_view label, double value) {
@@ -188,13 +179,12 @@ void Generator::AddLineItemsTable(std::span<const TableRow> rows, std::string_vi
     pdf_.Cell(kTotalWidth, kRowHeight, Amount(currency_symbol, value),
               {.border = true, .align = Align::kRight, .ends_line = true});
   };
-  total_line("SUBTOTAL:", subtotal);
+  total_line("SUBTOTAL:", totals.subtotal);
   if (show_gst) {
-    const double tax = subtotal * kGstRate;
-    total_line("GST (10%):", tax);
-    total_line("TOTAL DUE:", subtotal + tax);
+    total_line("GST (10%):", totals.tax);
+    total_line("TOTAL DUE:", totals.total);
   } else {
-    total_line("TOTAL:", subtotal);
+    total_line("TOTAL:", totals.subtotal);
   }
 }
 

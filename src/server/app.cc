@@ -69,7 +69,7 @@ StopReport Serve() {
   Queries queries(*pool);
   auto [tmpl, tmpl_err] = NewTemplateManager("templates");
   if (!tmpl_err.ok()) Fatal("Failed to initialize templates:" + tmpl_err.message());
-  Handlers handlers = NewHandlers(queries, *tmpl);
+  Handlers handlers = NewHandlers(queries, *pool, *tmpl);
   CheckAttachmentFiles(queries, Context::Background());
 
   http::Router router;

@@ -2,7 +2,7 @@
 
 namespace kez {
 
-Handlers NewHandlers(Queries& queries, const TemplateManager& tmpl) {
+Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl) {
   Handlers h;
   h.customer = NewCustomerHandler(queries);
   h.product = NewProductHandler(queries);
@@ -15,6 +15,7 @@ Handlers NewHandlers(Queries& queries, const TemplateManager& tmpl) {
   h.country = NewCountryHandler(queries);
   h.status = NewStatusHandler(queries);
   h.line_item = NewLineItemHandler(queries);
+  h.document_desk = NewDocumentDeskHandler(queries, db, tmpl);
   return h;
 }
 

@@ -9,6 +9,7 @@
 #include "handlers/countries.h"
 #include "handlers/customers.h"
 #include "handlers/document.h"
+#include "handlers/document_desk.h"
 #include "handlers/enquiry.h"
 #include "handlers/line_items.h"
 #include "handlers/pages.h"
@@ -32,10 +33,12 @@ struct Handlers {
   std::unique_ptr<CountryHandler> country;
   std::unique_ptr<StatusHandler> status;
   std::unique_ptr<LineItemHandler> line_item;
+  // The browser's document forms and fragments beyond the page routes.
+  std::unique_ptr<DocumentDeskHandler> document_desk;
 };
 
-// Builds every handler object over the shared Queries; the page handler
-// renders with tmpl, which must outlive the handlers.
-Handlers NewHandlers(Queries& queries, const TemplateManager& tmpl);
+// Builds every handler object over the shared Queries (which runs on db);
+// the page handlers render with tmpl, which must outlive the handlers.
+Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl);
 
 }  // namespace kez

@@ -194,6 +194,22 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   r.Handle("/documents/{id}", kPut, Op(document, &DocumentHandler::Update));
   r.Handle("/documents/{id}/archive", kPut, Op(document, &DocumentHandler::Archive));
   r.Handle("/documents/{id}/unarchive", kPut, Op(document, &DocumentHandler::Unarchive));
+
+  RegisterDocumentDeskRoutes(r, *h.document_desk);
+}
+
+void RegisterDocumentDeskRoutes(http::Router& r, DocumentDeskHandler& desk) {
+  // The document pages' own forms and fragments, under a path of their own
+  // that no route above matches.
+  r.Handle("/document_desk/new_form", kGet, Op(&desk, &DocumentDeskHandler::NewForm));
+  r.Handle("/document_desk/create", kPost, Op(&desk, &DocumentDeskHandler::Create));
+  r.Handle("/document_desk/revise/{id}", kPost, Op(&desk, &DocumentDeskHandler::Revise));
+  r.Handle("/document_desk/pdf_file/{id}", kGet, Op(&desk, &DocumentDeskHandler::PdfFile));
+  r.Handle("/document_desk/totals/{id}", kGet, Op(&desk, &DocumentDeskHandler::Totals));
+  r.Handle("/document_desk/enquiry_quotes/{id}", kGet, Op(&desk, &DocumentDeskHandler::EnquiryQuotes));
+  r.Handle("/document_desk/user_options", kGet, Op(&desk, &DocumentDeskHandler::UserOptions));
+  r.Handle("/document_desk/address_options/{customerID}", kGet,
+           Op(&desk, &DocumentDeskHandler::AddressOptions));
 }
 
 }  // namespace kez

@@ -8,10 +8,15 @@
 namespace kez {
 
 class Handlers;
+class DocumentDeskHandler;
 
 // Registers the file mounts, the API subrouter and every root route on `r`.
 // The handler objects must outlive the router.
 void RegisterRoutes(http::Router& r, Handlers& h);
+
+// The document pages' forms and fragments (/document_desk/...), registered
+// by RegisterRoutes after every route of the table.
+void RegisterDocumentDeskRoutes(http::Router& r, DocumentDeskHandler& desk);
 
 // GET /api/v1/health: answers {"status":"ok"} whatever the database state.
 void HealthCheck(http::Request& req, http::ResponseWriter& w);

@@ -72,7 +72,7 @@ function serverBinary() {
     path.join(root, 'build', 'kez-server')].filter(Boolean);
   const found = candidates.find((p) => fs.existsSync(p));
   if (!found) throw new Error('no kez-server binary; build it with scripts/build test');
-  return found;
+  return path.resolve(root, found);
 }
 
 // The server runs in a working directory of its own: the project's templates
@@ -91,6 +91,7 @@ async function startServer(tmp, dbEnv, outDir) {
   const child = spawn(serverBinary(), [], { cwd: work, env, stdio: ['ignore', logFd, logFd] });
   let exited = null;
   child.on('exit', (code, sig) => { exited = code ?? sig; });
+  child.on('error', (err) => { exited = err.message; });
   const base = `http://localhost:${port}`;
   for (let i = 0; i < 200; i++) {
     if (exited !== null) throw new Error(`kez-server ended (${exited}); see ${logPath}`);
@@ -134,9 +135,16 @@ async function runJourney(name, journey) {
     const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, baseURL: server.base });
     const problems = [];
     const page = await context.newPage();
-    page.on('console', (msg) => { if (msg.type() === 'error') problems.push(`console error: ${msg.text()} (${page.url()})`); });
-    page.on('pageerror', (err) => problems.push(`page error: ${err.message} (${page.url()})`));
-    page.on('requestfailed', (req) => problems.push(`request failed: ${req.method()} ${req.url()}: ${req.failure()?.errorText}`));
+    page.on('console', (msg) => {
+      if (msg.type() === 'error') problems.push(`console error: ${msg.text()} [${msg.location().url}] on ${page.url()}`);
+    });
+    page.on('pageerror', (err) => problems.push(`page error: ${err.message} on ${page.url()}`));
+    // Chromium's own PDF viewer loads its parts from chrome-extension:
+    // addresses and drops some of them; those are not the application's.
+    page.on('requestfailed', (req) => {
+      if (req.url().startsWith('chrome-extension:')) return;
+      problems.push(`request failed: ${req.method()} ${req.url()}: ${req.failure()?.errorText}`);
+    });
     page.setDefaultTimeout(15000);
     let shots = 0;
     const ctx = {

@@ -1,13 +1,159 @@
-// An enquiry becomes a quote: line items are added, edited and deleted in
-// place, the totals on the page match the PDF, and the PDF opens.
+// An enquiry becomes a quote: staff start it from the enquiry, add a
+// discounted line (product picked by search), a "POA" line and a plain line,
+// change the discount, delete a line, and check that the totals on the page
+// are the ones the PDF prints. The PDF opens, the details page knows about
+// the file, the enquiry lists its quote, and a new revision copies the lines.
 'use strict';
-const { runJourney, expect } = require('./harness');
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { runJourney, expect, pdfText } = require('./harness');
 
-runJourney('quote', async ({ page, shot }) => {
+const ENQUIRY = 'Flow meters for Loxton plant upgrade';
+
+async function addLine(page, line) {
+  const form = page.locator('#line-item-form');
+  if (line.product) {
+    await form.getByRole('searchbox', { name: /Product/ }).fill(line.product);
+    await form.getByRole('option', { name: new RegExp(line.product, 'i') }).first().click();
+  }
+  await form.getByLabel('Title').fill(line.title);
+  if (line.description) await form.getByLabel('Description').fill(line.description);
+  await form.getByLabel('Quantity').fill(line.quantity);
+  if (line.textPrice) {
+    await form.getByLabel('Text, e.g. POA').check();
+    await form.getByLabel('Text price').fill(line.textPrice);
+  } else {
+    await form.getByLabel('Unit price ($)').fill(line.unit);
+    if (line.discount) {
+      await form.getByLabel('Discount', { exact: true }).fill(line.discount);
+      await form.getByLabel('Discount kind').selectOption(line.discountKind || 'percent');
+    }
+  }
+  const rowsBefore = await page.locator('#line-items-body tr[id^="line-item-"]').count();
+  await form.getByRole('button', { name: 'Add line item' }).click();
+  await page.locator('#line-items-body tr[id^="line-item-"]').nth(rowsBefore).waitFor();
+  return page.locator('#line-items-body tr', { hasText: line.title });
+}
+
+async function screenTotals(page) {
+  const cell = async (name) => (await page.locator(`#document-totals [data-total="${name}"]`).innerText()).trim();
+  return { subtotal: await cell('subtotal'), gst: await cell('gst'), total: await cell('total') };
+}
+
+runJourney('quote', async ({ page, context, shot, server, outDir }) => {
+  page.on('dialog', (dialog) => dialog.accept());
+
   await page.goto('/');
   await shot('dashboard');
-  await page.getByRole('link', { name: 'Enquiries', exact: true }).first().click();
-  await page.getByRole('link', { name: /Flow meters for Loxton/ }).click();
-  expect(await page.getByRole('heading', { name: /Flow meters for Loxton/ }).isVisible(), 'enquiry page shows its title');
-  await shot('enquiry');
+  await page.getByRole('navigation', { name: 'main navigation' }).getByRole('link', { name: 'Enquiries' }).click();
+  await page.getByRole('link', { name: ENQUIRY }).click();
+  await page.getByRole('heading', { name: ENQUIRY }).waitFor();
+  expect(await page.locator('#enquiry-quotes').getByText('No quotes yet').isVisible(), 'a new enquiry has no quotes');
+
+  // New quote: who creates it is picked by name; the enquiry's addresses are chosen already.
+  await page.getByRole('button', { name: 'New quote' }).click();
+  const newForm = page.locator('#new-document-form');
+  await newForm.waitFor();
+  await newForm.getByLabel('Created by').selectOption({ label: 'Jane Morris' });
+  expect((await newForm.getByLabel('Reference', { exact: true }).inputValue()) === ENQUIRY, 'the quote carries the enquiry title');
+  expect((await newForm.getByLabel('Bill to text').inputValue()).includes('12 Murray Street'), 'bill-to filled from the enquiry');
+  expect((await newForm.getByLabel('Ship to text').inputValue()).includes('Loxton treatment plant'), 'ship-to filled from the enquiry');
+  await shot('new-quote-form');
+  await newForm.getByRole('button', { name: 'Create quote' }).click();
+  await page.waitForURL(/\/documents\/view\/\d+$/);
+  const quoteURL = page.url();
+  await page.getByRole('heading', { name: `Quote ${ENQUIRY}` }).waitFor();
+  expect(await page.getByText(`Enquiry reference ${ENQUIRY}`).isVisible(), 'the quote view names the enquiry');
+
+  // Three lines: discounted with a product, a text price, a plain one.
+  const form = page.locator('#line-item-form');
+  expect((await form.getByLabel('Item no.').inputValue()) === '1.00', 'the first item number is suggested');
+  const meter = await addLine(page, { product: 'flow meter', title: 'Electromagnetic flow meter DN100', quantity: '4', unit: '3850', discount: '5' });
+  expect((await meter.locator('td').nth(5).innerText()).trim() === '$14630.00', 'the discounted total is stored and shown');
+  const buffers = await addLine(page, { title: 'Buffer solutions', quantity: '1 lot', textPrice: 'POA' });
+  expect((await buffers.locator('td').nth(5).innerText()).trim() === 'POA', 'a text price shows as typed');
+  const commissioning = await addLine(page, { title: 'Commissioning', description: 'On-site, one day.', quantity: '1', unit: '1200' });
+  expect((await commissioning.locator('td').nth(0).innerText()).trim() === '3.00', 'item numbers follow on');
+  let totals = await screenTotals(page);
+  expect(totals.subtotal === '$15830.00', `subtotal of three lines, got ${totals.subtotal}`);
+  await shot('three-lines');
+
+  // Edit the discounted line in place: 10 % instead of 5 %.
+  await meter.getByRole('button', { name: 'Edit' }).click();
+  await form.getByLabel('Discount', { exact: true }).fill('10');
+  await form.getByRole('button', { name: 'Save changes' }).click();
+  await page.locator('#line-items-body tr', { hasText: '$13860.00' }).waitFor();
+  // Delete the plain line, after the confirmation.
+  await commissioning.getByRole('button', { name: 'Delete' }).click();
+  await commissioning.waitFor({ state: 'detached' });
+  await page.locator('#document-totals [data-total="subtotal"]', { hasText: '$13860.00' }).waitFor();
+  totals = await screenTotals(page);
+  expect(totals.gst === '$1386.00' && totals.total === '$15246.00', `totals after the changes: ${JSON.stringify(totals)}`);
+  await shot('quote-edited');
+  await page.setViewportSize({ width: 390, height: 844 });
+  await shot('quote-phone');
+  await page.setViewportSize({ width: 1280, height: 900 });
+
+  // Generate the PDF: a message, a link and a preview of the file just written.
+  await page.getByRole('link', { name: 'Generate PDF' }).click();
+  await page.getByText('The PDF was generated').waitFor();
+  const fileName = `${ENQUIRY}.pdf`;
+  expect(await page.locator('iframe.pdf-preview').count() === 1, 'the PDF is previewed');
+  await shot('pdf-generated');
+  const text = pdfText(path.join(server.pdfDir, fileName));
+  fs.writeFileSync(path.join(outDir, 'quote-pdf.txt'), text);
+  spawnSync('pdftoppm', ['-r', '60', '-png', path.join(server.pdfDir, fileName), path.join(outDir, 'quote-pdf')]);
+  const amountAfter = (label) => (text.match(new RegExp(`${label}\\s+(\\$[-0-9.]+)`)) || [])[1];
+  expect(amountAfter('SUBTOTAL:') === totals.subtotal, `PDF subtotal ${amountAfter('SUBTOTAL:')} = screen ${totals.subtotal}`);
+  expect(amountAfter('GST \\(10%\\):') === totals.gst, `PDF GST ${amountAfter('GST \\(10%\\):')} = screen ${totals.gst}`);
+  expect(amountAfter('TOTAL DUE:') === totals.total, `PDF total ${amountAfter('TOTAL DUE:')} = screen ${totals.total}`);
+  expect(/Electromagnetic flow meter DN100\s+\$3850\.00\s+\$13860\.00/.test(text), 'the PDF line shows the unit price and the discounted total');
+
+  // Open the PDF as a user would: the link opens it in a new tab.
+  const [popup] = await Promise.all([context.waitForEvent('page'), page.getByRole('link', { name: 'Open PDF' }).click()]);
+  await popup.waitForLoadState();
+  expect(decodeURIComponent(popup.url()).includes(`/pdf/${fileName}`), `the PDF opened: ${popup.url()}`);
+  await popup.close();
+
+  // The details page says the file exists and links to it.
+  await page.getByRole('link', { name: 'Details' }).click();
+  await page.locator('#pdf-file').getByText(fileName).waitFor();
+  expect(await page.getByRole('link', { name: 'Open PDF' }).isVisible(), 'the details page links to the PDF');
+  await shot('details');
+
+  // The enquiry lists its quote.
+  await page.goto('/enquiries');
+  await page.getByRole('link', { name: ENQUIRY }).click();
+  await page.locator('#enquiry-quotes').getByRole('link', { name: ENQUIRY }).waitFor();
+  await shot('enquiry-with-quote');
+
+  // A new revision copies the lines; the browser remembers who is working.
+  await page.goto(quoteURL);
+  await page.getByRole('button', { name: 'New revision…' }).click();
+  const revise = page.locator('#revise-form');
+  await revise.getByLabel('Created by').locator('option', { hasText: 'Jane Morris' }).waitFor({ state: 'attached' });
+  expect((await revise.getByLabel('Created by').inputValue()) !== '', 'the remembered user is chosen');
+  await revise.getByRole('button', { name: 'Create revision' }).click();
+  await page.waitForURL((url) => url.href !== quoteURL && /\/documents\/view\/\d+$/.test(url.pathname));
+  await page.getByText('Rev. 1').first().waitFor();
+  await page.locator('#line-items-body tr', { hasText: '$13860.00' }).waitFor();
+  totals = await screenTotals(page);
+  expect(totals.total === '$15246.00', 'the revision has the same totals');
+  await shot('revision');
+
+  // The documents page can start any kind of document.
+  await page.getByRole('navigation', { name: 'main navigation' }).getByRole('link', { name: 'Documents' }).click();
+  await page.getByRole('button', { name: 'New document' }).click();
+  const docForm = page.locator('#new-document-form');
+  await docForm.waitFor();
+  expect((await docForm.getByLabel('Reference', { exact: true }).inputValue()) === '', 'a blank document starts with no reference');
+  await docForm.getByLabel('Kind').selectOption({ label: 'Order acknowledgement' });
+  await docForm.getByRole('searchbox', { name: /From an enquiry/ }).fill('Bench meters');
+  await docForm.getByRole('option', { name: /Bench meters for new laboratory wing/ }).click();
+  await page.waitForFunction(() => document.querySelector('#nd-bill-to').value.includes('88 Boundary Street'));
+  expect((await docForm.getByLabel('Reference', { exact: true }).inputValue()) === 'Bench meters for new laboratory wing', 'the enquiry gives the reference');
+  await shot('documents-new');
+  await docForm.getByRole('button', { name: 'Create document' }).click();
+  await page.getByRole('heading', { name: 'Order acknowledgement Bench meters for new laboratory wing' }).waitFor();
 });

@@ -1,0 +1,467 @@
+#include "handlers/document_desk.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "handlers/document.h"
+#include "handlers/ids.h"
+#include "handlers/log.h"
+#include "handlers/reply.h"
+#include "handlers/request_context.h"
+#include "http/form.h"
+#include "http/html_escape.h"
+#include "pdf/amounts.h"
+#include "pdf/layout_text.h"
+#include "templates/record_value.h"
+
+namespace kez {
+
+using templates::Map;
+using templates::RecordsValue;
+using templates::RecordValue;
+using templates::Value;
+
+namespace {
+
+// The fragments live in templates/partials/document_desk.html, which every
+// page set takes in; this small set renders them.
+constexpr std::string_view kFragmentSet = "documents/show.html";
+
+struct Kind {
+  const char* value;
+  const char* name;
+};
+constexpr Kind kKinds[] = {{"quote", "Quote"},
+                           {"invoice", "Invoice"},
+                           {"purchaseOrder", "Purchase order"},
+                           {"orderAck", "Order acknowledgement"},
+                           {"packingList", "Packing list"}};
+
+bool IsKnownKind(std::string_view kind) {
+  return std::any_of(std::begin(kKinds), std::end(kKinds), [&](const Kind& k) { return kind == k.value; });
+}
+
+// Customer contacts share the users table; only staff own documents.
+bool IsStaff(const GetAllUsersRow& user) { return user.enabled && user.type.value != "contact"; }
+
+Value StaffValue(std::vector<GetAllUsersRow> users) {
+  std::erase_if(users, [](const GetAllUsersRow& u) { return !IsStaff(u); });
+  return RecordsValue(std::move(users));
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return std::string(s);
+}
+
+NullableString OptionalText(std::string_view s) {
+  std::string text = Trimmed(s);
+  if (text.empty()) return {};
+  return {std::move(text), true};
+}
+
+// "Berri SA 5343": the town line of an address.
+std::string TownLine(const GetCustomerAddressesRow& a) {
+  std::string line = a.city;
+  std::string state = a.state_shortform.Valid ? a.state_shortform.String : a.state_name.String;
+  for (const std::string* part : std::initializer_list<const std::string*>{&state, &a.postcode}) {
+    if (part->empty()) continue;
+    if (!line.empty()) line += ' ';
+    line += *part;
+  }
+  return line;
+}
+
+// The address as it is printed under "Bill to" or "Ship to": the customer,
+// for shipping the place's name, the street, the town and, abroad, the
+// country.
+std::string AddressText(const std::string& customer, const GetCustomerAddressesRow& a, bool ship) {
+  std::vector<std::string> lines;
+  if (!customer.empty()) lines.push_back(customer);
+  if (ship && !a.name.empty()) lines.push_back(a.name);
+  if (!a.address.empty()) lines.push_back(a.address);
+  if (std::string town = TownLine(a); !town.empty()) lines.push_back(town);
+  if (a.country_name.Valid && !a.country_name.String.empty() && a.country_name.String != "Australia") {
+    lines.push_back(a.country_name.String);
+  }
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+std::string AddressUse(const std::string& type) {
+  if (type == "bill") return "billing";
+  if (type == "ship") return "shipping";
+  return "billing and shipping";
+}
+
+// One <option> of an address picker: a label, and the texts that the form
+// copies into its "Bill to" and "Ship to" boxes.
+Value AddressChoices(const std::string& customer, const std::vector<GetCustomerAddressesRow>& rows) {
+  std::vector<Value> list;
+  for (const GetCustomerAddressesRow& a : rows) {
+    Map m;
+    m.Set("ID", a.id);
+    std::string label = a.name.empty() ? a.address : a.name + " — " + a.address;
+    if (std::string town = TownLine(a); !town.empty()) label += ", " + town;
+    m.Set("Label", label + " (" + AddressUse(a.type) + ")");
+    m.Set("BillText", AddressText(customer, a, false));
+    m.Set("ShipText", AddressText(customer, a, true));
+    list.emplace_back(std::move(m));
+  }
+  return Value(std::move(list));
+}
+
+std::string PercentEncodePath(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string SizeText(off_t bytes) {
+  char buf[32];
+  if (bytes < 1024) {
+    std::snprintf(buf, sizeof buf, "%lld bytes", static_cast<long long>(bytes));
+  } else if (bytes < 1024 * 1024) {
+    std::snprintf(buf, sizeof buf, "%.1f KB", bytes / 1024.0);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f MB", bytes / (1024.0 * 1024.0));
+  }
+  return buf;
+}
+
+std::string UtcText(time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M UTC", &tm);
+  return buf;
+}
+
+// A refusal of the create and revise forms: for htmx a notice in the form's
+// result box, otherwise a plain-text 400.
+void Refuse(const http::Request& req, http::ResponseWriter& w, const std::string& message) {
+  if (!IsPartialRequest(req)) return WriteError(w, 400, message);
+  WriteHTML(w, "<div class=\"notification is-danger is-light\">" + http::HtmlEscape(message) + "</div>");
+}
+
+// Sends the browser to the new document's view: htmx follows HX-Redirect, a
+// plain form post a 303.
+void GoToDocument(const http::Request& req, http::ResponseWriter& w, int64_t id) {
+  std::string view = "/documents/view/" + std::to_string(id);
+  if (IsPartialRequest(req)) {
+    w.header().Set("HX-Redirect", view);
+    return WriteHTML(w, "");
+  }
+  w.header().Set("Location", view);
+  w.WriteHeader(303);
+}
+
+}  // namespace
+
+std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
+                                                            const TemplateManager& tmpl) {
+  return std::make_unique<DocumentDeskHandler>(queries, db, tmpl);
+}
+
+void DocumentDeskHandler::RenderFragment(http::ResponseWriter& w, std::string_view name, const Map& data) const {
+  w.header().Set("Content-Type", "text/html; charset=utf-8");
+  Error err = tmpl_.RenderPartial([&w](std::string_view s) { w.Write(s); }, kFragmentSet, name,
+                                  Value::Borrowed(data));
+  if (!err.ok()) WriteError(w, 500, err.message());
+}
+
+void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
+  RequestContext ctx(req);
+  std::string type = http::QueryValue(req, "type");
+  if (!IsKnownKind(type)) type = "quote";
+  auto [users, users_err] = queries_.GetAllUsers(ctx.get());
+  if (!users_err.ok()) return WriteError(w, 500, users_err.message());
+
+  Map data;
+  std::vector<Value> kinds;
+  for (const Kind& k : kKinds) {
+    Map m;
+    m.Set("Value", k.value);
+    m.Set("Name", k.name);
+    kinds.emplace_back(std::move(m));
+  }
+  data.Set("Kinds", Value(std::move(kinds)));
+  data.Set("DocType", type);
+  data.Set("Users", StaffValue(std::move(users)));
+  for (const char* key : {"Reference", "BillTo", "ShipTo"}) data.Set(key, "");
+  data.Set("BillToID", 0);
+  data.Set("ShipToID", 0);
+
+  std::string enquiry_text = http::QueryValue(req, "enquiry_id");
+  if (!enquiry_text.empty()) {
+    auto id = ParseID(enquiry_text);
+    if (!id) return WriteError(w, 400, "Invalid enquiry ID");
+    auto [enquiry, err] = queries_.GetEnquiry(ctx.get(), *id);
+    if (!err.ok()) return WriteError(w, 404, "Enquiry not found");
+    auto [addresses, addr_err] = queries_.GetCustomerAddresses(ctx.get(), enquiry.customer_id);
+    if (!addr_err.ok()) return WriteError(w, 500, addr_err.message());
+    const std::string customer = enquiry.customer_name.String;
+    data.Set("Reference", enquiry.title);
+    data.Set("CustomerID", enquiry.customer_id);
+    data.Set("CustomerName", customer);
+    data.Set("Addresses", AddressChoices(customer, addresses));
+    // The enquiry's own addresses are chosen to start with.
+    auto text_of = [&](const NullableInt32& id, bool ship) {
+      for (const auto& a : addresses) {
+        if (id.Valid && a.id == id.Int32) return AddressText(customer, a, ship);
+      }
+      return std::string();
+    };
+    data.Set("BillToID", enquiry.billing_address_id.Valid ? enquiry.billing_address_id.Int32 : 0);
+    data.Set("ShipToID", enquiry.shipping_address_id.Valid ? enquiry.shipping_address_id.Int32 : 0);
+    data.Set("BillTo", text_of(enquiry.billing_address_id, false));
+    data.Set("ShipTo", text_of(enquiry.shipping_address_id, true));
+    data.Set("Enquiry", RecordValue(std::move(enquiry)));
+  }
+  RenderFragment(w, "desk-new-form", data);
+}
+
+void DocumentDeskHandler::Create(http::Request& req, http::ResponseWriter& w) {
+  http::Form form;
+  std::string form_error;
+  if (!form.Parse(req, &form_error)) return WriteError(w, 400, form_error);
+  RequestContext ctx(req);
+
+  std::string type(form.Get("type"));
+  if (!IsKnownKind(type)) return Refuse(req, w, "Choose the kind of document.");
+  auto user_id = ParseID(form.Get("user_id"));
+  if (!user_id) return Refuse(req, w, "Choose who is creating the document.");
+  if (auto [user, err] = queries_.GetUser(ctx.get(), *user_id); !err.ok()) {
+    return Refuse(req, w, "The chosen user does not exist; choose another.");
+  }
+  std::string reference = Trimmed(form.Get("kez_reference"));
+  if (reference.empty()) return Refuse(req, w, "Enter the document's reference.");
+  if (reference.find_first_of("/\\") != std::string::npos) {
+    return Refuse(req, w, "A reference cannot contain / or \\, because it names the PDF file.");
+  }
+  int32_t revision = 0;
+  if (std::string_view text = form.Get("revision"); !text.empty()) {
+    auto parsed = ParseID(text);
+    if (!parsed || *parsed < 0) return Refuse(req, w, "The revision must be a whole number, 0 or more.");
+    revision = *parsed;
+  }
+
+  CreateDocumentParams p;
+  p.type = DocumentsType{type};
+  p.created = Timestamp::Now();
+  p.user_id = *user_id;
+  p.kez_reference = reference;
+  p.shipping_details = OptionalText(form.Get("shipping_details"));
+  p.revision = revision;
+  p.bill_to = OptionalText(form.Get("bill_to"));
+  p.ship_to = OptionalText(form.Get("ship_to"));
+  auto [result, err] = queries_.CreateDocument(Context::Background(), p);
+  if (!err.ok()) {
+    Log("Error creating document: " + err.message());
+    return Refuse(req, w, "The document could not be saved: " + err.message());
+  }
+  GoToDocument(req, w, result.InsertID);
+}
+
+void DocumentDeskHandler::Revise(http::Request& req, http::ResponseWriter& w) {
+  auto id = ParseID(req.Var("id"));
+  if (!id) return WriteError(w, 400, "Invalid document ID");
+  http::Form form;
+  std::string form_error;
+  if (!form.Parse(req, &form_error)) return WriteError(w, 400, form_error);
+  const Context& ctx = Context::Background();
+  auto [doc, doc_err] = queries_.GetDocument(ctx, *id);
+  if (!doc_err.ok()) return WriteError(w, 404, "Document not found");
+
+  int32_t user_id = doc.user_id;
+  if (std::string_view chosen = form.Get("user_id"); !chosen.empty()) {
+    auto parsed = ParseID(chosen);
+    if (!parsed || !queries_.GetUser(ctx, *parsed).error.ok()) {
+      return Refuse(req, w, "The chosen user does not exist; choose another.");
+    }
+    user_id = *parsed;
+  }
+  // The next revision follows the highest one of the same reference, so
+  // revising an older revision never repeats a number.
+  auto [siblings, sib_err] = lookups_.ListDocumentsByReference(ctx, doc.type, doc.kez_reference);
+  if (!sib_err.ok()) return Refuse(req, w, "The revisions could not be read: " + sib_err.message());
+  int32_t revision = doc.revision;
+  for (const Document& d : siblings) revision = std::max(revision, d.revision);
+  revision += 1;
+
+  auto [items, items_err] = queries_.ListLineItemsByDocument(ctx, *id);
+  if (!items_err.ok()) return Refuse(req, w, "The line items could not be read: " + items_err.message());
+
+  CreateDocumentParams p;
+  p.type = doc.type;
+  p.created = Timestamp::Now();
+  p.user_id = user_id;
+  p.doc_page_count = doc.doc_page_count;
+  p.kez_reference = doc.kez_reference;
+  p.shipping_details = doc.shipping_details;
+  p.revision = revision;
+  p.bill_to = doc.bill_to;
+  p.ship_to = doc.ship_to;
+  auto [result, err] = queries_.CreateDocument(ctx, p);
+  if (!err.ok()) {
+    Log("Error creating document: " + err.message());
+    return Refuse(req, w, "The revision could not be saved: " + err.message());
+  }
+  const int64_t new_id = result.InsertID;
+
+  for (const LineItem& item : items) {
+    CreateLineItemParams li;
+    li.item_number = item.item_number;
+    li.option = item.option;
+    li.quantity = item.quantity;
+    li.title = item.title;
+    li.description = item.description;
+    li.document_id = static_cast<int32_t>(new_id);
+    li.product_id = item.product_id;
+    li.has_text_prices = item.has_text_prices;
+    li.has_price = item.has_price;
+    li.unit_price_string = item.unit_price_string;
+    li.gross_price_string = item.gross_price_string;
+    li.costing_id = item.costing_id;
+    li.gross_unit_price = item.gross_unit_price;
+    li.net_unit_price = item.net_unit_price;
+    li.discount_percent = item.discount_percent;
+    li.discount_amount_unit = item.discount_amount_unit;
+    li.discount_amount_total = item.discount_amount_total;
+    li.gross_price = item.gross_price;
+    li.net_price = item.net_price;
+    if (auto [r, li_err] = queries_.CreateLineItem(ctx, li); !li_err.ok()) {
+      Log("Error copying line item " + std::to_string(item.id) + " into document " + std::to_string(new_id) +
+          ": " + li_err.message());
+      return Refuse(req, w, "Revision " + std::to_string(revision) + " was created (document #" +
+                                std::to_string(new_id) + "), but copying its line items failed: " +
+                                li_err.message());
+    }
+  }
+  GoToDocument(req, w, new_id);
+}
+
+void DocumentDeskHandler::PdfFile(http::Request& req, http::ResponseWriter& w) {
+  auto id = ParseID(req.Var("id"));
+  if (!id) return WriteError(w, 400, "Invalid document ID");
+  RequestContext ctx(req);
+  auto [doc, err] = queries_.GetDocument(ctx.get(), *id);
+  if (!err.ok()) return WriteError(w, 404, "Document not found");
+
+  Map data;
+  data.Set("DocumentID", *id);
+  data.Set("Generated", http::QueryValue(req, "generated") == "1");
+  std::string name;
+  if (doc.type == DocumentsType::kQuote) {
+    name = pdf::QuoteFileName(doc);
+  } else if (doc.type.value == "purchaseOrder") {
+    auto [order, order_err] = queries_.GetPurchaseOrderByDocumentID(ctx.get(), *id);
+    if (order_err.ok()) {
+      name = pdf::PurchaseOrderFileName(order, doc);
+    } else {
+      data.Set("Problem", "No purchase order is recorded for this document yet, so it has no PDF.");
+    }
+  } else {
+    data.Set("Problem", "Only quotes and purchase orders are printed as PDF.");
+  }
+  data.Set("CanPrint", doc.type == DocumentsType::kQuote || doc.type.value == "purchaseOrder");
+  if (!name.empty()) {
+    data.Set("FileName", name);
+    struct stat st {};
+    std::string path = PdfOutputDir() + "/" + name;
+    if (name.find_first_of("/\\") == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      data.Set("Exists", true);
+      data.Set("Size", SizeText(st.st_size));
+      data.Set("Modified", UtcText(st.st_mtime));
+      // The modification time in the address makes the preview show the
+      // file just written rather than a cached copy.
+      data.Set("URL", "/pdf/" + PercentEncodePath(name) + "?v=" + std::to_string(st.st_mtime));
+    }
+  }
+  RenderFragment(w, "desk-pdf-file", data);
+}
+
+void DocumentDeskHandler::Totals(http::Request& req, http::ResponseWriter& w) {
+  auto id = ParseID(req.Var("id"));
+  if (!id) return WriteError(w, 400, "Invalid document ID");
+  RequestContext ctx(req);
+  auto [items, err] = queries_.GetLineItemsTable(ctx.get(), *id);
+  if (!err.ok()) return WriteError(w, 500, err.message());
+  const pdf::Totals totals = pdf::TotalsOf(pdf::TableRows(items));
+  Map data;
+  data.Set("DocumentID", *id);
+  data.Set("Count", static_cast<int64_t>(items.size()));
+  data.Set("Subtotal", pdf::FormatAmount("$", totals.subtotal));
+  data.Set("Tax", pdf::FormatAmount("$", totals.tax));
+  data.Set("Total", pdf::FormatAmount("$", totals.total));
+  RenderFragment(w, "desk-totals", data);
+}
+
+void DocumentDeskHandler::EnquiryQuotes(http::Request& req, http::ResponseWriter& w) {
+  auto id = ParseID(req.Var("id"));
+  if (!id) return WriteError(w, 400, "Invalid enquiry ID");
+  RequestContext ctx(req);
+  auto [enquiry, err] = queries_.GetEnquiry(ctx.get(), *id);
+  if (!err.ok()) return WriteError(w, 404, "Enquiry not found");
+  Map data;
+  if (!enquiry.title.empty()) {
+    auto [quotes, q_err] = lookups_.ListDocumentsByReference(ctx.get(), DocumentsType{"quote"}, enquiry.title);
+    if (!q_err.ok()) return WriteError(w, 500, q_err.message());
+    data.Set("Quotes", RecordsValue(std::move(quotes)));
+  }
+  auto [users, users_err] = queries_.GetAllUsers(ctx.get());
+  if (!users_err.ok()) return WriteError(w, 500, users_err.message());
+  data.Set("Users", RecordsValue(std::move(users)));
+  data.Set("Enquiry", RecordValue(std::move(enquiry)));
+  RenderFragment(w, "desk-enquiry-quotes", data);
+}
+
+void DocumentDeskHandler::UserOptions(http::Request& req, http::ResponseWriter& w) {
+  RequestContext ctx(req);
+  auto [users, err] = queries_.GetAllUsers(ctx.get());
+  if (!err.ok()) return WriteError(w, 500, err.message());
+  Map data;
+  data.Set("Users", StaffValue(std::move(users)));
+  RenderFragment(w, "desk-user-options", data);
+}
+
+void DocumentDeskHandler::AddressOptions(http::Request& req, http::ResponseWriter& w) {
+  auto id = ParseID(req.Var("customerID"));
+  if (!id) return WriteError(w, 400, "Invalid customer ID");
+  RequestContext ctx(req);
+  auto [customer, err] = queries_.GetCustomer(ctx.get(), *id);
+  if (!err.ok()) return WriteError(w, 404, "Customer not found");
+  auto [addresses, addr_err] = queries_.GetCustomerAddresses(ctx.get(), *id);
+  if (!addr_err.ok()) return WriteError(w, 500, addr_err.message());
+  Map data;
+  data.Set("Addresses", AddressChoices(customer.name, addresses));
+  RenderFragment(w, "desk-address-options", data);
+}
+
+}  // namespace kez

@@ -1,0 +1,56 @@
+// DocumentDeskHandler: the browser's work on documents beyond the pages and
+// the JSON API: the new-document form (blank, or a quote for an enquiry),
+// creating a document from it, a new revision of a document with its line
+// items, the PDF file of a document (whether it exists, a link, a preview),
+// the subtotal, GST and total of its line items worked out as the PDF does,
+// an enquiry's quotes, and the pickers those forms use (users, a customer's
+// addresses). Answers HTML fragments for htmx; a plain form post without
+// htmx gets a redirect or a plain-text error. Immutable; shared by all
+// requests.
+#pragma once
+
+#include <memory>
+
+#include "db/document_lookups.h"
+#include "db/queries.h"
+#include "http/request.h"
+#include "http/response_writer.h"
+#include "templates/template_manager.h"
+
+namespace kez {
+
+class DocumentDeskHandler {
+ public:
+  // `db` is the handle that `queries` runs on.
+  DocumentDeskHandler(Queries& queries, DBTX& db, const TemplateManager& tmpl)
+      : queries_(queries), lookups_(db), tmpl_(tmpl) {}
+
+  // GET ?type=&enquiry_id=: the form; an enquiry fills reference and addresses.
+  void NewForm(http::Request& req, http::ResponseWriter& w);
+  // POST: creates the document and sends the browser to its view.
+  void Create(http::Request& req, http::ResponseWriter& w);
+  // POST /{id}: the next revision of the document, line items copied.
+  void Revise(http::Request& req, http::ResponseWriter& w);
+  // GET /{id}[?generated=1]: the document's PDF file, if it has one.
+  void PdfFile(http::Request& req, http::ResponseWriter& w);
+  // GET /{id}: subtotal, GST and total of the line items.
+  void Totals(http::Request& req, http::ResponseWriter& w);
+  // GET /{id}: the quotes that carry the enquiry's title as reference.
+  void EnquiryQuotes(http::Request& req, http::ResponseWriter& w);
+  // GET: <option>s of the staff who can own a document.
+  void UserOptions(http::Request& req, http::ResponseWriter& w);
+  // GET /{customerID}: <option>s of the customer's addresses.
+  void AddressOptions(http::Request& req, http::ResponseWriter& w);
+
+ private:
+  void RenderFragment(http::ResponseWriter& w, std::string_view name, const templates::Map& data) const;
+
+  Queries& queries_;
+  DocumentLookups lookups_;
+  const TemplateManager& tmpl_;
+};
+
+std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
+                                                            const TemplateManager& tmpl);
+
+}  // namespace kez
