@@ -29,7 +29,7 @@ LEFT JOIN users contact ON e.contact_user_id = contact.id
 LEFT JOIN statuses s ON e.status_id = s.id
 LEFT JOIN principles p ON e.principle_id = p.id
 WHERE e.customer_id = ?
-ORDER BY e.id DESC
+ORDER BY e.created DESC, e.id DESC
 LIMIT ?
 )sql";
 

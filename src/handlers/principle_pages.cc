@@ -1,9 +1,14 @@
 // The principles' pages: the list of principles, and one principle's page
 // with its attachments, which are uploaded, listed and downloaded there.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "handlers/attachment_download.h"
+#include "handlers/attachments.h"
 #include "handlers/ids.h"
 #include "handlers/record_pages.h"
 #include "handlers/reply.h"
@@ -35,13 +40,22 @@ std::string SizeText(int64_t bytes) {
   return buf;
 }
 
-// Each attachment as {"Attachment": the row, "Size": its size as text}.
+// Whether the attachment's stored file is there to be downloaded.
+bool FileStored(const Attachment& a) {
+  std::optional<std::string> name = StoredFileName(a.file);
+  struct stat st {};
+  return name && ::lstat((std::string(kAttachmentsDir) + "/" + *name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Each attachment as {"Attachment": the row, "Size": its size as text,
+// "Stored": whether its file can be downloaded}.
 templates::Value AttachmentRows(std::vector<Attachment> rows) {
   std::vector<templates::Value> list;
   list.reserve(rows.size());
   for (Attachment& a : rows) {
     Map row;
     row.Set("Size", SizeText(a.size));
+    row.Set("Stored", FileStored(a));
     row.Set("Attachment", RecordValue(std::move(a)));
     list.emplace_back(std::move(row));
   }

@@ -51,7 +51,7 @@
     var grouped = items.some(function (it) { return it.group; });
     if (!grouped) {
       items.forEach(function (it) {
-        select.appendChild(option(it.id, it.short ? it.name + " (" + it.short + ")" : it.name, String(it.id) === current));
+        select.appendChild(option(it.id, it.name, String(it.id) === current));
       });
       return;
     }

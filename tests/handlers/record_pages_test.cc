@@ -156,6 +156,7 @@ TEST_F(RecordPagesTest, PrincipleAttachmentsAreListedAndDownloaded) {
   int html = AddAttachment(1, "page.html", "attachments_files/old.html", "text/html");
   int archived = AddAttachment(1, "Superseded", "1700000000_list.pdf", "application/pdf", 1);
   int other = AddAttachment(2, "Other principle", "x", "text/plain");
+  int missing = AddAttachment(1, "Lost file", "gone.pdf", "application/pdf");
 
   HttpReply page = Call("GET", "/principles/1");
   ASSERT_EQ(page.status, 200) << page.body;
@@ -168,6 +169,10 @@ TEST_F(RecordPagesTest, PrincipleAttachmentsAreListedAndDownloaded) {
   EXPECT_NE(list.body.find("/attachments/download/" + std::to_string(html) + "\""), std::string::npos);
   EXPECT_EQ(list.body.find("Superseded"), std::string::npos);
   EXPECT_EQ(list.body.find("Other principle"), std::string::npos);
+  // A row whose file is not on the server says so instead of offering a download.
+  EXPECT_NE(list.body.find("Lost file"), std::string::npos);
+  EXPECT_NE(list.body.find("File missing"), std::string::npos);
+  EXPECT_EQ(list.body.find("/attachments/download/" + std::to_string(missing) + "\""), std::string::npos);
 
   HttpReply pdf = Call("GET", "/attachments/download/" + std::to_string(listed));
   ASSERT_EQ(pdf.status, 200) << pdf.body;
