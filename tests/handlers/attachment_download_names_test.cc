@@ -53,8 +53,11 @@ TEST(AttachmentDownloadNames, StoredNamesStayInsideTheDirectory) {
   EXPECT_EQ(StoredFileName("1700000000_list.xlsx").value_or("-"), "1700000000_list.xlsx");
   EXPECT_EQ(StoredFileName("attachments_files/hmt.pdf").value_or("-"), "hmt.pdf");
   EXPECT_EQ(StoredFileName("..data").value_or("-"), "..data");
-  for (std::string_view refused : {"", ".", "..", "../x", "a/b", "/etc/passwd", "attachments_files/", "attachments_files/../x",
-                                   "attachments_files/..", std::string_view("a\0b", 3)}) {
+  const std::string_view refused_names[] = {"",          ".",           "..",
+                                            "../x",      "a/b",         "/etc/passwd",
+                                            "attachments_files/",       "attachments_files/../x",
+                                            "attachments_files/..",     std::string_view("a\0b", 3)};
+  for (std::string_view refused : refused_names) {
     SCOPED_TRACE(refused);
     EXPECT_FALSE(StoredFileName(refused).has_value());
   }

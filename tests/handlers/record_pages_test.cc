@@ -232,7 +232,7 @@ TEST_F(RecordPagesTest, FormsShowStoredValuesAsTheyAre) {
   HttpReply form = Call("GET", "/enquiries/" + std::to_string(id) + "/edit");
   ASSERT_EQ(form.status, 200) << form.body;
   EXPECT_NE(form.body.find("value=\"2024-03-07T06:15:43\""), std::string::npos) << "the time to the second";
-  EXPECT_NE(form.body.find("data-stored=\"2024-03-07 06:15:43.12 +0000 UTC\""), std::string::npos);
+  EXPECT_NE(form.body.find("data-stored=\"2024-03-07 06:15:43.12 &#43;0000 UTC\""), std::string::npos);
   EXPECT_NE(form.body.find("value=\"Riverland Water\""), std::string::npos) << "the customer by name";
 
   db_->Exec("INSERT INTO purchase_orders (id, issue_date, dispatch_date, date_arrived, title, principle_id, "
