@@ -211,3 +211,15 @@ CREATE TABLE users (
   phone_extension VARCHAR(16) NULL,
   KEY users_name (first_name, last_name)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- Names for the category numbers of customers and products, so that forms and
+-- pages can offer and show a name; only the pickers read them.
+CREATE TABLE customer_categories (
+  id INT NOT NULL PRIMARY KEY,
+  name VARCHAR(255) NOT NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE product_categories (
+  id INT NOT NULL PRIMARY KEY,
+  name VARCHAR(255) NOT NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

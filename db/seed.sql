@@ -58,6 +58,13 @@ INSERT INTO statuses (id, name, color) VALUES
   (5, 'Lost', '#d62728'),
   (6, 'On hold', NULL);
 
+INSERT INTO customer_categories (id, name) VALUES
+  (1, 'Utilities and industry'), (2, 'Laboratories and food'), (3, 'Mining and resources');
+
+INSERT INTO product_categories (id, name) VALUES
+  (1, 'Flow and level measurement'), (2, 'Pumps and dosing'), (3, 'Analytical instruments'),
+  (4, 'Pressure and temperature');
+
 INSERT INTO customers (id, name, trading_name, abn, created, notes, discount_pricing_policies,
                        payment_terms, customer_category_id, url, country_id) VALUES
   (1, 'Riverland Water Corporation', 'Riverland Water', '41 123 456 789', NOW() - INTERVAL 400 DAY,

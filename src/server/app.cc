@@ -8,12 +8,15 @@
 
 #include "db/pool.h"
 #include "db/queries.h"
+#include "db/record_links.h"
 #include "handlers/log.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
+#include "server/record_page_routes.h"
 #include "server/routes.h"
+#include "templates/extra_pages.h"
 #include "templates/template_manager.h"
 
 namespace kez {
@@ -74,6 +77,11 @@ StopReport Serve() {
 
   http::Router router;
   RegisterRoutes(router, handlers);
+  auto [extra_pages, extra_err] = ExtraPages::Load("templates", RecordPagesHandler::PageKeys());
+  if (!extra_err.ok()) Fatal("Failed to initialize templates:" + extra_err.message());
+  RecordLinks links(*pool);
+  RecordPagesHandler record_pages(queries, links, *extra_pages);
+  RegisterRecordPageRoutes(router, record_pages);
 
   std::string port = getEnv("PORT", "8080");
   Log("Starting server on port " + port);

@@ -1,7 +1,7 @@
 // Forms whose route reads JSON (data-json) and buttons that call a route
 // (data-action). Field types come from data-kind: int, bool, nint (nullable
-// number), nstring (nullable text), ntime (nullable date); plain text
-// otherwise. On success the page moves to data-redirect, where {id} stands
+// number), nstring (nullable text), ntime (nullable date), json (a value
+// that another script prepared); plain text otherwise. On success the page moves to data-redirect, where {id} stands
 // for the id of the record the reply names. Tables with data-rows-from
 // load their rows as JSON into the <template> row they hold; a search field
 // with data-search-target reloads such a table from its data-search-url.
@@ -17,6 +17,7 @@
       case "nstring": return { String: v, Valid: v !== "" };
       case "time": return v === "" ? "0001-01-01T00:00:00Z" : v + "T00:00:00Z";
       case "ntime": return { Time: v === "" ? "0001-01-01T00:00:00Z" : v + "T00:00:00Z", Valid: v !== "" };
+      case "json": return v === "" ? null : JSON.parse(v);
       default: return v;
     }
   }
@@ -52,7 +53,8 @@
     }
     if (typeof v === "boolean") return v ? "Yes" : "No";
     v = v === undefined || v === null ? "" : String(v);
-    return isDate ? v.slice(0, 10) : v;
+    // The zero date stands for a date not given.
+    return isDate ? (v.slice(0, 10) === "0001-01-01" ? "" : v.slice(0, 10)) : v;
   }
 
   function loadRows(table, url) {

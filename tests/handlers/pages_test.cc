@@ -54,7 +54,8 @@ TEST_F(PagesTest, EveryPageAnswersItsHTML) {
       {"/documents/view/3", {"Ordered items", "href=\"/documents/pdf/3\""}},
       {"/customers", {"id=\"customer-search\"", "href=\"/customers/1\"", "Riverland Water Corporation"}},
       {"/customers/new", {"New customer", "action=\"/customers\""}},
-      {"/customers/1", {"Riverland Water Corporation", "41 123 456 789", "/addresses/customer_addresses/1"}},
+      {"/customers/1", {"Riverland Water Corporation", "41 123 456 789", "hx-get=\"/customers/1/addresses\"",
+                        "hx-get=\"/customers/1/enquiries\"", "hx-get=\"/customers/1/documents\""}},
       {"/customers/1/edit", {"action=\"/customers/1\"", "value=\"Riverland Water Corporation\""}},
       {"/products", {"data-rows-from=\"/api/v1/products?limit=100\""}},
       {"/products/new", {"New product", "action=\"/products\""}},
@@ -64,6 +65,8 @@ TEST_F(PagesTest, EveryPageAnswersItsHTML) {
       {"/purchase-orders/new", {"New purchase order", "action=\"/purchase-orders\""}},
       {"/purchase-orders/1", {"Flow meters for Riverland Water"}},
       {"/purchase-orders/1/edit", {"action=\"/purchase-orders/1\""}},
+      {"/principles", {"href=\"/principles/1\"", "Hartmann Messtechnik GmbH"}},
+      {"/principles/1", {"Hartmann Messtechnik GmbH", "action=\"/attachments/add\"", "hx-get=\"/principles/1/attachments\""}},
   };
   for (const Case& c : cases) {
     auto r = Page(c.target);

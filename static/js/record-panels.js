@@ -1,0 +1,153 @@
+// Panels that change a record's related records in place: the address form
+// of a customer (data-address-form), delete and archive buttons
+// (data-delete-url), and the attachment upload with its progress bar
+// (data-upload-form). After a change the script fires the event named by
+// data-changed on <body>; the panel that lists the records reloads on it.
+(function () {
+  "use strict";
+
+  function notice(selector, text, kind) {
+    var box = selector && document.querySelector(selector);
+    if (!box) return;
+    box.innerHTML = "";
+    if (!text) return;
+    var n = document.createElement("div");
+    n.className = "notification is-light " + (kind === "error" ? "is-danger" : "is-success");
+    n.textContent = text;
+    box.appendChild(n);
+    if (kind !== "error") setTimeout(function () { if (n.parentNode) n.remove(); }, 5000);
+  }
+
+  function formError(form, text) {
+    var box = form.querySelector(".form-result");
+    if (!box) { window.alert(text); return; }
+    box.textContent = text;
+    box.className = "form-result notification is-danger is-light";
+  }
+
+  function changed(name) {
+    if (name) document.body.dispatchEvent(new CustomEvent(name, { bubbles: true }));
+  }
+
+  // Addresses: the form routes read URL-encoded fields. A new address is
+  // answered with a notification fragment (is-danger when the insert
+  // failed), a change with 204.
+  document.addEventListener("submit", function (ev) {
+    var form = ev.target;
+    if (!form.hasAttribute("data-address-form")) return;
+    ev.preventDefault();
+    var button = form.querySelector("[type=submit]");
+    if (button) button.classList.add("is-loading");
+    fetch(form.getAttribute("action"), {
+      method: "POST",
+      headers: { "Content-Type": "application/x-www-form-urlencoded", "HX-Request": "true" },
+      body: new URLSearchParams(new FormData(form)).toString()
+    }).then(function (resp) {
+      return resp.text().then(function (text) {
+        if (button) button.classList.remove("is-loading");
+        if (!resp.ok || text.indexOf("is-danger") >= 0) {
+          formError(form, resp.ok ? "The address could not be saved." : (text.trim() || resp.statusText));
+          return;
+        }
+        notice(form.dataset.notice, form.dataset.done, "ok");
+        form.remove();
+        changed(form.dataset.changed);
+      });
+    }).catch(function (err) {
+      if (button) button.classList.remove("is-loading");
+      formError(form, "The address could not be saved: " + err);
+    });
+  });
+
+  document.addEventListener("click", function (ev) {
+    var close = ev.target.closest("[data-close-form]");
+    if (close) {
+      var f = close.closest("form");
+      if (f) f.remove();
+      return;
+    }
+    var del = ev.target.closest("[data-delete-url]");
+    if (!del) return;
+    if (del.dataset.confirm && !window.confirm(del.dataset.confirm)) return;
+    del.classList.add("is-loading");
+    fetch(del.dataset.deleteUrl, { method: del.dataset.method || "DELETE" }).then(function (resp) {
+      return resp.text().then(function (text) {
+        del.classList.remove("is-loading");
+        if (!resp.ok) { notice(del.dataset.notice, text.trim() || resp.statusText, "error"); return; }
+        notice(del.dataset.notice, del.dataset.done, "ok");
+        changed(del.dataset.changed);
+      });
+    }).catch(function (err) {
+      del.classList.remove("is-loading");
+      notice(del.dataset.notice, String(err), "error");
+    });
+  });
+
+  // Uploads go through XMLHttpRequest, which reports the bytes sent, so a
+  // large file shows how far it has come and can be cancelled.
+  function sizeText(n) {
+    if (n < 1024) return n + " bytes";
+    if (n < 1048576) return Math.round(n / 1024) + " KB";
+    return (n / 1048576).toFixed(1) + " MB";
+  }
+
+  document.addEventListener("change", function (ev) {
+    var input = ev.target;
+    if (input.type !== "file") return;
+    var label = input.closest(".file") && input.closest(".file").querySelector("[data-file-name]");
+    if (label) label.textContent = input.files.length ? input.files[0].name + " (" + sizeText(input.files[0].size) + ")" : "No file chosen";
+  });
+
+  document.addEventListener("submit", function (ev) {
+    var form = ev.target;
+    if (!form.hasAttribute("data-upload-form")) return;
+    ev.preventDefault();
+    var file = form.querySelector("input[type=file]");
+    if (!file.files.length) { formError(form, "Choose a file to upload."); return; }
+    var result = form.querySelector(".form-result");
+    result.textContent = "";
+    result.className = "form-result";
+    var box = form.querySelector(".upload-progress");
+    var bar = box.querySelector("progress");
+    var text = box.querySelector("[data-progress-text]");
+    var submit = form.querySelector("[type=submit]");
+    var cancel = form.querySelector("[data-cancel-upload]");
+    var xhr = new XMLHttpRequest();
+    function finish() {
+      submit.disabled = false;
+      submit.classList.remove("is-loading");
+      cancel.hidden = true;
+      box.hidden = true;
+    }
+    xhr.upload.addEventListener("progress", function (e) {
+      if (!e.lengthComputable) return;
+      var pct = Math.floor((e.loaded / e.total) * 100);
+      bar.value = pct;
+      bar.textContent = pct + "%";
+      text.textContent = sizeText(e.loaded) + " of " + sizeText(e.total) + " (" + pct + "%)";
+    });
+    xhr.addEventListener("load", function () {
+      finish();
+      if (xhr.status < 200 || xhr.status >= 300) {
+        formError(form, "Upload failed: " + (xhr.responseText.trim() || xhr.statusText));
+        return;
+      }
+      notice(form.dataset.notice, "Uploaded “" + file.files[0].name + "”.", "ok");
+      form.reset();
+      form.querySelector("[data-file-name]").textContent = "No file chosen";
+      changed(form.dataset.changed);
+    });
+    xhr.addEventListener("error", function () { finish(); formError(form, "Upload failed: the connection was lost."); });
+    xhr.addEventListener("abort", function () { finish(); formError(form, "Upload cancelled."); });
+    cancel.onclick = function () { xhr.abort(); };
+    xhr.open("POST", form.getAttribute("action"));
+    xhr.setRequestHeader("HX-Request", "true");
+    bar.value = 0;
+    text.textContent = "Starting…";
+    box.hidden = false;
+    cancel.hidden = false;
+    submit.disabled = true;
+    submit.classList.add("is-loading");
+    xhr.send(new FormData(form));
+  });
+})();
