@@ -57,6 +57,9 @@ bool Feed(Parser& parser, Wire& wire, std::string* pending, bool header_only) {
     if (ec && ec != bhttp::error::need_more) return false;
     if (used == 0 || ec == bhttp::error::need_more) {
       if (!wire.Read(pending)) {
+        // The end of the stream: before any byte of a message it is a
+        // clean close, after some it may end a body that runs to the end.
+        if (!parser.got_some()) return false;
         parser.put_eof(ec);
         return !ec && (header_only ? parser.is_header_done() : parser.is_done());
       }
