@@ -71,7 +71,12 @@ Result<std::unique_ptr<Conn>> Conn::Connect(const DbConfig& config, unsigned por
   // otherwise take as its Unix socket.
   unsigned int protocol = MYSQL_PROTOCOL_TCP;
   mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-  if (connect_timeout_seconds > 0) mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout_seconds);
+  unsigned connect_timeout = connect_timeout_seconds > 0 ? connect_timeout_seconds : config.connect_timeout;
+  unsigned read_timeout = config.read_timeout;
+  unsigned write_timeout = config.write_timeout;
+  if (connect_timeout > 0) mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
+  if (read_timeout > 0) mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &read_timeout);
+  if (write_timeout > 0) mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &write_timeout);
   mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   // Date-times are written and read as UTC, NOW() included.
   mysql_optionsv(m, MYSQL_INIT_COMMAND, "SET time_zone = '+00:00'");

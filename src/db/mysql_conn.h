@@ -87,7 +87,7 @@ struct Prepared {
 
 class Conn {
  public:
-  // connect_timeout_seconds 0 keeps the client library's default.
+  // connect_timeout_seconds 0 takes the configured connect time-out.
   static Result<std::unique_ptr<Conn>> Connect(const DbConfig& config, unsigned port,
                                                unsigned connect_timeout_seconds = 0);
   ~Conn();

@@ -32,6 +32,12 @@ struct DbConfig {
   std::string password;
   std::string database = "kez";
   int max_open = 16;  // connections at most; callers wait beyond that
+  // Seconds a connection may wait on the server before the statement fails
+  // with a lost connection (0: no limit): a database that stops answering
+  // then fails requests instead of holding their threads for ever.
+  unsigned connect_timeout = 10;
+  unsigned read_timeout = 30;
+  unsigned write_timeout = 30;
 };
 
 namespace mysql {

@@ -9,9 +9,14 @@ namespace kez::http {
 namespace {
 
 std::optional<std::string> QueryUnescape(std::string_view s) {
+  if (s.find('+') == std::string_view::npos) return PercentDecode(s);
   std::string plus(s);
   std::replace(plus.begin(), plus.end(), '+', ' ');
   return PercentDecode(plus);
+}
+
+std::string TooManyFields() {
+  return "http: too many form fields (more than " + std::to_string(kMaxFormFields) + ")";
 }
 
 bool IsTokenChar(char c) {
@@ -33,7 +38,7 @@ std::string_view TrimSpace(std::string_view s) {
 
 }  // namespace
 
-Values ParseQuery(std::string_view text, std::string* error) {
+Values ParseQuery(std::string_view text, std::string* error, size_t max_fields) {
   Values out;
   while (!text.empty()) {
     size_t amp = text.find('&');
@@ -44,6 +49,12 @@ Values ParseQuery(std::string_view text, std::string* error) {
       continue;
     }
     if (part.empty()) continue;
+    if (out.size() >= max_fields) {
+      // Past the cap the rest is not even looked at: a flood of tiny pairs
+      // would otherwise cost far more memory than its own size.
+      *error = TooManyFields();
+      break;
+    }
     size_t eq = part.find('=');
     std::string_view raw_key = part.substr(0, eq);
     std::string_view raw_value = eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1);
@@ -171,9 +182,13 @@ bool Form::Parse(const Request& req, std::string* error) {
     }
   }
   std::string query_error;
-  Values query = ParseQuery(req.raw_query, &query_error);
-  values_.insert(values_.end(), query.begin(), query.end());
-  if (first_error.empty()) first_error = query_error;
+  Values query = ParseQuery(req.raw_query, &query_error, kMaxFormFields - values_.size());
+  values_.insert(values_.end(), std::make_move_iterator(query.begin()), std::make_move_iterator(query.end()));
+  // Of several faults the first is told, except that going past the cap
+  // outranks a bad escape met before it.
+  if (first_error.empty() || query_error == TooManyFields()) {
+    if (!query_error.empty()) first_error = query_error;
+  }
   if (!first_error.empty()) {
     *error = first_error;
     return false;

@@ -17,12 +17,16 @@ namespace kez::http {
 
 // Largest URL-encoded body that is read (10 MiB).
 inline constexpr size_t kMaxFormBody = 10 << 20;
+// Most fields a form (body and query together) or a query string may have;
+// beyond it the form is refused.
+inline constexpr size_t kMaxFormFields = 10000;
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 // Parses "a=1&b=x+y" into pairs in order. On a malformed part (a bad %
 // escape, a ';') the other pairs are kept and `error` tells the first fault.
-Values ParseQuery(std::string_view text, std::string* error);
+// Parsing stops after `max_fields` pairs, with `error` saying there were too many.
+Values ParseQuery(std::string_view text, std::string* error, size_t max_fields = kMaxFormFields);
 
 // The first value of `key`, or "" when there is none.
 std::string_view FirstValue(const Values& values, std::string_view key);

@@ -42,9 +42,9 @@ void Router::Handle(std::string pattern, std::vector<std::string> methods, Handl
   entries_.push_back(std::move(e));
 }
 
-void Router::Mount(std::string prefix, HandlerFunc handler) {
+void Router::Mount(std::string prefix, HandlerFunc handler, RouteOptions options) {
   entries_.push_back(
-      Entry{Entry::Kind::kMount, {}, std::move(prefix), {}, std::move(handler), {}, nullptr});
+      Entry{Entry::Kind::kMount, {}, std::move(prefix), {}, std::move(handler), options, nullptr});
 }
 
 Router& Router::Subrouter(std::string prefix) {

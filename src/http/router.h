@@ -23,6 +23,10 @@ struct RouteOptions {
   // The handler reads its body through Request::body_reader instead of
   // receiving it whole (uploads of any size).
   bool stream_body = false;
+  // The handler never blocks (no database, no body to wait for): it runs on
+  // the I/O thread with its reply kept whole, so it answers even when every
+  // worker is busy.
+  bool no_worker = false;
 };
 
 class Router {
@@ -32,7 +36,7 @@ class Router {
   void Handle(std::string pattern, std::vector<std::string> methods, HandlerFunc handler,
               RouteOptions options = {});
   // A prefix entry for every method; the handler sees the whole request path.
-  void Mount(std::string prefix, HandlerFunc handler);
+  void Mount(std::string prefix, HandlerFunc handler, RouteOptions options = {});
   // A prefix entry whose own routes are written relative to `prefix`.
   Router& Subrouter(std::string prefix);
 

@@ -4,12 +4,15 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "http/path.h"
 #include "http/sniff.h"
@@ -21,10 +24,106 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr size_t kFlushThreshold = 64 * 1024;
+
+// The most unparsed bytes a connection holds. A request head, a chunk-size
+// line and a chunked body's trailer must each fit whole, so this bounds the
+// memory of every connection. It also keeps any one header or trailer field
+// below the 65,534 bytes at which the parser's field store throws.
+constexpr size_t kMaxPendingBytes = 64 * 1024;
+// Chunk extensions carry nothing this server uses; a few are tolerated.
+constexpr size_t kMaxChunkExtensions = 1024;
+// All trailer fields of a chunked body together; they are read and dropped.
+constexpr size_t kMaxTrailerBytes = 8 * 1024;
+// After a refusal the server reads (and drops) what the client is still
+// sending for a moment before closing, so that the client gets the reply
+// rather than a reset.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr size_t kLingerBytes = 1024 * 1024;
+// Once shutdown_timeout has passed and the connections still busy are
+// closed, how long their handlers get to notice and return.
+constexpr auto kAfterCutShort = std::chrono::seconds(3);
+
+// A request parser that refuses what the stock one would throw at or hold
+// without bound: oversized fields become an error of the request, and chunk
+// extensions and trailers are limited.
+template <class Body>
+class RequestParser : public bhttp::request_parser<Body> {
+ public:
+  using bhttp::request_parser<Body>::request_parser;
+
+ private:
+  void on_field_impl(bhttp::field name, beast::string_view name_string, beast::string_view value,
+                     beast::error_code& ec) override {
+    if (this->is_header_done()) {
+      // A trailer: checked for size, then dropped (the head is already read).
+      trailer_bytes_ += name_string.size() + value.size();
+      if (trailer_bytes_ > kMaxTrailerBytes) ec = bhttp::error::header_limit;
+      return;
+    }
+    try {
+      this->get().insert(name, name_string, value);
+    } catch (const std::length_error&) {
+      ec = bhttp::error::header_limit;
+    }
+  }
+  void on_chunk_header_impl(std::uint64_t, beast::string_view extensions, beast::error_code& ec) override {
+    if (extensions.size() > kMaxChunkExtensions) ec = bhttp::error::bad_chunk_extension;
+  }
+
+  size_t trailer_bytes_ = 0;
+};
+
+// The parser of a request's head as the body parsers take it over.
+bhttp::request_parser<bhttp::empty_body>&& HeadOnly(RequestParser<bhttp::empty_body>&& p) { return std::move(p); }
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Checks how a request's body is framed before any of it is read. A
+// Transfer-Encoding must end in a single "chunked" and come without
+// Content-Length, so that where the body ends is never in doubt (a proxy in
+// front could otherwise see a different end and pass a hidden request).
+// Returns 0 when the framing is sound, else the status to refuse it with.
+int FramingFault(const Headers& headers) {
+  std::vector<std::string> codings;
+  bool present = false;
+  for (const auto& [name, value] : headers.fields()) {
+    if (!EqualsIgnoreCase(name, "Transfer-Encoding")) continue;
+    present = true;
+    std::string_view rest = value;
+    while (!rest.empty()) {
+      size_t comma = rest.find(',');
+      std::string_view item = rest.substr(0, comma);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+      while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+      if (!item.empty()) codings.push_back(Lower(item));
+    }
+  }
+  if (!present) return 0;
+  if (headers.Has("Content-Length")) return 400;
+  if (codings.empty() || codings.back() != "chunked") return 400;
+  if (std::count(codings.begin(), codings.end(), "chunked") > 1) return 400;
+  // Compressed transfer codings are not decoded here.
+  if (codings.size() > 1) return 501;
+  return 0;
+}
+
+void LogTo(const std::function<void(std::string_view)>& log, const std::string& line) {
+  if (log) {
+    log(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
 
 std::string HttpDate() {
   std::time_t now = std::time(nullptr);
@@ -58,13 +157,72 @@ std::string PlainReply(int status, std::string_view text) {
 
 }  // namespace
 
+class Session;
+
+// What the server and its sessions share: the live sessions (for a graceful
+// stop) and whether one has begun.
+struct ServerShared {
+  std::function<void(std::string_view)> log;
+  std::atomic<bool> stopping{false};
+  std::mutex mu;
+  std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+  // Called, while stopping, when the last session has ended.
+  std::function<void()> on_last_session;
+
+  void Log(const std::string& line) const { LogTo(log, line); }
+  void Add(Session* s, std::weak_ptr<Session> w) {
+    std::lock_guard lock(mu);
+    sessions.emplace(s, std::move(w));
+  }
+  void Remove(Session* s) {
+    std::function<void()> last;
+    {
+      std::lock_guard lock(mu);
+      sessions.erase(s);
+      if (stopping && sessions.empty()) last = on_last_session;
+    }
+    if (last) last();
+  }
+  std::vector<std::shared_ptr<Session>> Live() {
+    std::vector<std::shared_ptr<Session>> out;
+    std::lock_guard lock(mu);
+    for (auto& [raw, weak] : sessions) {
+      if (auto s = weak.lock()) out.push_back(std::move(s));
+    }
+    return out;
+  }
+};
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const Router& router, WorkerPool& workers, const ServerOptions& opts)
-      : stream_(std::move(socket)), router_(router), workers_(workers), opts_(opts) {}
+  Session(tcp::socket socket, const Router& router, WorkerPool& workers, const ServerOptions& opts,
+          ServerShared& shared)
+      : stream_(std::move(socket)), router_(router), workers_(workers), opts_(opts), shared_(shared) {}
+  ~Session() { shared_.Remove(this); }
 
   void Start() {
+    shared_.Add(this, weak_from_this());
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+  }
+
+  bool stopping() const { return shared_.stopping; }
+
+  // A graceful stop has begun: a connection waiting for its next request
+  // closes now; one with a request under way closes after its reply.
+  void OnStop() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->awaiting_request_ && self->buffer_.size() == 0) self->Close();
+    });
+  }
+
+  // The graceful stop has run out of time: the request is cancelled and the
+  // connection closed, so its handler's reads and writes fail at once.
+  void CutShort() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->current_cancel_) self->current_cancel_->Raise();
+      self->client_gone_ = true;
+      self->Close();
+    });
   }
 
   // Called from a worker: sends bytes and waits until they are written.
@@ -103,10 +261,11 @@ class Session : public std::enable_shared_from_this<Session> {
         parser.get().body().data = buf;
         parser.get().body().size = len;
         parser.get().body().more = true;
-        self->stream_.expires_after(self->opts_.io_timeout);
+        self->ArmBodyTimer();
         bhttp::async_read_some(self->stream_, self->buffer_, parser,
-                               [self, len, done](beast::error_code ec, size_t) {
+                               [self, len, done](beast::error_code ec, size_t n) {
                                  self->stream_.expires_never();
+                                 self->body_bytes_ += n;
                                  if (ec == bhttp::error::need_buffer) ec = {};
                                  size_t got = len - self->stream_parser_->get().body().size;
                                  done->set_value({ec, got});
@@ -134,9 +293,27 @@ class Session : public std::enable_shared_from_this<Session> {
     return future.get();
   }
 
+  // Bounds the wait for the next piece of a body: it must come within the
+  // inactivity limit, before the body's overall deadline, and soon enough
+  // that the body keeps up the minimum rate (after the grace period).
+  void ArmBodyTimer() {
+    auto rate = std::max<size_t>(opts_.min_body_rate, 1);
+    auto by_rate = body_start_ + opts_.body_grace +
+                   std::chrono::milliseconds(static_cast<int64_t>(body_bytes_ / rate * 1000 + body_bytes_ % rate * 1000 / rate));
+    stream_.expires_at(std::min({Clock::now() + opts_.io_timeout, body_start_ + opts_.body_deadline, by_rate}));
+  }
+
+  void StartBodyClock() {
+    body_start_ = Clock::now();
+    body_bytes_ = 0;
+  }
+
   void ReadHeader() {
+    awaiting_request_ = true;
+    if (shared_.stopping && buffer_.size() == 0) return Close();
     header_parser_.emplace();
-    header_parser_->header_limit(static_cast<std::uint32_t>(opts_.header_limit));
+    header_parser_->header_limit(
+        static_cast<std::uint32_t>(std::min(opts_.header_limit, kMaxPendingBytes)));
     // The size limit depends on the route, known only after the header.
     // (An empty optional would compare below every length, so: the maximum.)
     header_parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -150,13 +327,25 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnHeader(beast::error_code ec) {
+    awaiting_request_ = false;
     if (ec == bhttp::error::end_of_stream || ec == net::error::eof ||
         ec == beast::error::timeout || ec == net::error::operation_aborted ||
         ec == net::error::connection_reset) {
       return Close();
     }
-    if (ec == bhttp::error::header_limit) return Fail(431, "431 Request Header Fields Too Large");
+    if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow) {
+      return Fail(431, "431 Request Header Fields Too Large");
+    }
     if (ec) return Fail(400, "400 Bad Request");
+    try {
+      StartRequest();
+    } catch (const std::exception& e) {
+      shared_.Log(std::string("http: a request could not be read: ") + e.what());
+      Fail(500, "500 Internal Server Error");
+    }
+  }
+
+  void StartRequest() {
 
     auto& head = header_parser_->get();
     auto req = std::make_shared<Request>();
@@ -176,6 +365,9 @@ class Session : public std::enable_shared_from_this<Session> {
     for (const auto& f : head) {
       req->headers.Add(std::string_view(f.name_string().data(), f.name_string().size()),
                        std::string_view(f.value().data(), f.value().size()));
+    }
+    if (int status = FramingFault(req->headers); status != 0) {
+      return Fail(status, status == 501 ? "501 Not Implemented" : "400 Bad Request");
     }
     keep_alive_ = header_parser_->keep_alive();
     head_request_ = head.method() == bhttp::verb::head;
@@ -201,9 +393,12 @@ class Session : public std::enable_shared_from_this<Session> {
   // goes away, so its request can be cancelled. Bytes of a pipelined next
   // request are kept for the next parse.
   void Watch(std::shared_ptr<CancelSignal> cancel) {
-    watching_ = true;
     stream_.expires_never();
-    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this(), cancel](
+    // A buffer already full of pipelined bytes is left alone until the reply is out.
+    size_t room = std::min<size_t>(4096, buffer_.max_size() - buffer_.size());
+    if (room == 0) return;
+    watching_ = true;
+    stream_.async_read_some(buffer_.prepare(room), [self = shared_from_this(), cancel](
                                                          beast::error_code ec, size_t n) {
       self->watching_ = false;
       if (!ec) {
@@ -221,6 +416,12 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
+  void ReadWholeBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
+  // Runs the handler; returns the reply's last bytes and whether the
+  // connection may stay open. A handler that throws is logged and answered
+  // with 500 when nothing of its reply has gone out yet; else the connection
+  // is closed, as the reply cannot be completed.
+  std::pair<std::string, bool> RunHandler(const Router::Match& match, Request& req, bool buffered);
 
   void SendLast(std::string last, bool keep) {
     if (last.empty() || client_gone_) return AfterReply(keep);
@@ -247,7 +448,8 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Next(bool keep) {
-    if (!keep || client_gone_) return Close();
+    current_cancel_.reset();
+    if (!keep || client_gone_ || shared_.stopping) return Close();
     ReadHeader();
   }
 
@@ -255,7 +457,31 @@ class Session : public std::enable_shared_from_this<Session> {
     auto msg = std::make_shared<std::string>(PlainReply(status, text));
     stream_.expires_after(opts_.io_timeout);
     net::async_write(stream_, net::buffer(*msg),
-                     [self = shared_from_this(), msg](beast::error_code, size_t) { self->Close(); });
+                     [self = shared_from_this(), msg](beast::error_code ec, size_t) {
+                       if (ec) return self->Close();
+                       self->Linger();
+                     });
+  }
+
+  // Closes after a refusal: stops sending, then drops what the client still
+  // sends for a moment, so closing with unread bytes does not reset the
+  // connection before the client has read the reply.
+  void Linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLingerTime);
+    buffer_.clear();
+    DrainSome(0);
+  }
+
+  void DrainSome(size_t drained) {
+    if (drained >= kLingerBytes) return Close();
+    stream_.async_read_some(buffer_.prepare(std::min<size_t>(16 * 1024, buffer_.max_size())),
+                            [self = shared_from_this(), drained](beast::error_code ec, size_t n) {
+                              self->buffer_.clear();
+                              if (ec) return self->Close();
+                              self->DrainSome(drained + n);
+                            });
   }
 
   void Close() {
@@ -265,18 +491,23 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
-  beast::flat_buffer buffer_;
-  std::optional<bhttp::request_parser<bhttp::empty_body>> header_parser_;
-  std::optional<bhttp::request_parser<bhttp::string_body>> string_parser_;
-  std::optional<bhttp::request_parser<bhttp::buffer_body>> stream_parser_;
+  beast::flat_buffer buffer_{kMaxPendingBytes};
+  std::optional<RequestParser<bhttp::empty_body>> header_parser_;
+  std::optional<RequestParser<bhttp::string_body>> string_parser_;
+  std::optional<RequestParser<bhttp::buffer_body>> stream_parser_;
   const Router& router_;
   WorkerPool& workers_;
   const ServerOptions& opts_;
+  ServerShared& shared_;
   bool keep_alive_ = false;
   bool head_request_ = false;
   bool watching_ = false;
   bool client_gone_ = false;
+  bool awaiting_request_ = false;
   std::function<void()> after_watch_;
+  std::shared_ptr<CancelSignal> current_cancel_;
+  Clock::time_point body_start_;
+  size_t body_bytes_ = 0;
 };
 
 class Session::StreamReader : public BodyReader {
@@ -293,7 +524,10 @@ class Session::StreamReader : public BodyReader {
 
 class Session::Writer : public ResponseWriter {
  public:
-  Writer(Session& s, bool head, bool close) : s_(s), head_(head), close_(close) {}
+  // `buffered`: the whole reply is kept until Finish (for handlers that run
+  // on the I/O thread, which cannot wait for their own writes).
+  Writer(Session& s, bool head, bool close, bool buffered = false)
+      : s_(s), head_(head), close_(close), buffered_(buffered) {}
 
   Headers& header() override { return headers_; }
   void WriteHeader(int status) override {
@@ -303,7 +537,7 @@ class Session::Writer : public ResponseWriter {
     if (failed_) return false;
     if (status_ == 0) status_ = 200;
     buf_.append(data);
-    if (buf_.size() >= kFlushThreshold) Flush(false);
+    if (!buffered_ && buf_.size() >= kFlushThreshold) Flush(false);
     return !failed_;
   }
   // The reply's last bytes, for the session to send without a worker
@@ -314,6 +548,8 @@ class Session::Writer : public ResponseWriter {
     return Pending(true);
   }
   bool failed() const { return failed_; }
+  // Whether some of the reply has gone out.
+  bool started() const { return sent_header_; }
 
  private:
   void Flush(bool final) {
@@ -364,7 +600,7 @@ class Session::Writer : public ResponseWriter {
       headers_.Del("Transfer-Encoding");
     }
     if (!headers_.Has("Date")) headers_.Set("Date", HttpDate());
-    if (close_) headers_.Set("Connection", "close");
+    if (close_ || s_.stopping()) headers_.Set("Connection", "close");
     std::string out = "HTTP/1.1 " + std::to_string(status_) + " " + std::string(StatusText(status_)) + "\r\n";
     for (const auto& [k, v] : headers_.fields()) {
       out += SafeHeaderText(k);
@@ -379,6 +615,7 @@ class Session::Writer : public ResponseWriter {
   Session& s_;
   bool head_;
   bool close_;
+  bool buffered_;
   Headers headers_;
   int status_ = 0;
   std::string buf_;
@@ -387,41 +624,87 @@ class Session::Writer : public ResponseWriter {
   bool failed_ = false;
 };
 
+namespace {
+
+// Requests answered on the I/O thread: router misses, and routes that never
+// block and read no streamed body.
+bool NeedsNoWorker(const Router::Match& match) {
+  if (match.outcome != Router::Outcome::kFound) return true;
+  return match.options.no_worker && !match.options.stream_body;
+}
+
+}  // namespace
+
 void Session::ReadBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match) {
+  StartBodyClock();
   if (match->outcome == Router::Outcome::kFound && match->options.stream_body) {
-    stream_parser_.emplace(std::move(*header_parser_));
+    stream_parser_.emplace(HeadOnly(std::move(*header_parser_)));
     stream_parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     // Beast reads no more than the buffer's free capacity at a time (512 bytes
     // after a small header); a streamed body needs whole reads.
-    buffer_.reserve(64 * 1024);
+    buffer_.reserve(buffer_.max_size());
     req->body_reader = std::make_unique<StreamReader>(shared_from_this());
     return Handle(req, match);
   }
   if (header_parser_->content_length().value_or(0) > opts_.body_limit) {
     return Fail(413, "413 Request Entity Too Large");
   }
-  string_parser_.emplace(std::move(*header_parser_));
+  string_parser_.emplace(HeadOnly(std::move(*header_parser_)));
   string_parser_->body_limit(opts_.body_limit);
-  stream_.expires_after(opts_.io_timeout);
-  bhttp::async_read(stream_, buffer_, *string_parser_,
-                    [self = shared_from_this(), req, match](beast::error_code ec, size_t) {
-                      if (ec == bhttp::error::body_limit) {
-                        return self->Fail(413, "413 Request Entity Too Large");
-                      }
-                      if (ec) return self->Close();
-                      req->body = std::move(self->string_parser_->get().body());
-                      self->Watch(req->cancel);
-                      self->Handle(req, match);
-                    });
+  ReadWholeBody(std::move(req), std::move(match));
+}
+
+// Reads a body piece by piece, so each wait can be bounded by the body's
+// deadline and minimum rate.
+void Session::ReadWholeBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match) {
+  if (string_parser_->is_done()) {
+    stream_.expires_never();
+    req->body = std::move(string_parser_->get().body());
+    if (!NeedsNoWorker(*match)) Watch(req->cancel);
+    return Handle(req, match);
+  }
+  ArmBodyTimer();
+  bhttp::async_read_some(stream_, buffer_, *string_parser_,
+                         [self = shared_from_this(), req, match](beast::error_code ec, size_t n) {
+                           self->body_bytes_ += n;
+                           if (ec == bhttp::error::body_limit) {
+                             return self->Fail(413, "413 Request Entity Too Large");
+                           }
+                           // Malformed framing, an oversized chunk line or trailer.
+                           if (ec != bhttp::error::end_of_stream &&
+                               ec.category() == bhttp::make_error_code(bhttp::error::bad_chunk).category()) {
+                             return self->Fail(400, "400 Bad Request");
+                           }
+                           if (ec) return self->Close();
+                           self->ReadWholeBody(req, match);
+                         });
+}
+
+std::pair<std::string, bool> Session::RunHandler(const Router::Match& match, Request& req, bool buffered) {
+  Writer w(*this, head_request_, !keep_alive_ || shared_.stopping, buffered);
+  try {
+    Router::Dispatch(match, req, w);
+    std::string last = w.Finish();
+    return {std::move(last), keep_alive_ && !w.failed()};
+  } catch (const std::exception& e) {
+    shared_.Log("http: " + req.method + " " + req.path + " failed: " + e.what());
+  } catch (...) {
+    shared_.Log("http: " + req.method + " " + req.path + " failed: unknown exception");
+  }
+  // A reply already under way cannot be completed: closing tells the client.
+  if (w.started()) return {std::string(), false};
+  return {PlainReply(500, "500 Internal Server Error"), false};
 }
 
 void Session::Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match) {
   stream_.expires_never();
+  current_cancel_ = req->cancel;
+  if (NeedsNoWorker(*match)) {
+    auto [last, keep] = RunHandler(*match, *req, /*buffered=*/true);
+    return SendLast(std::move(last), keep);
+  }
   workers_.Post([self = shared_from_this(), req, match] {
-    Writer w(*self, self->head_request_, !self->keep_alive_);
-    Router::Dispatch(*match, *req, w);
-    std::string last = w.Finish();
-    bool keep = self->keep_alive_ && !w.failed();
+    auto [last, keep] = self->RunHandler(*match, *req, /*buffered=*/false);
     req->body_reader.reset();
     net::post(self->stream_.get_executor(),
               [self, keep, last = std::move(last)]() mutable { self->SendLast(std::move(last), keep); });
@@ -431,15 +714,22 @@ void Session::Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match
 class Server::Impl {
  public:
   Impl(const Router& router, ServerOptions options)
-      : router_(router), options_(options), acceptor_(ioc_), workers_(options.workers) {}
+      : router_(router),
+        options_(options),
+        acceptor_(ioc_),
+        stop_timer_(ioc_),
+        workers_(options.workers, options.log) {
+    shared_.log = options_.log;
+  }
 
-  std::string Listen(const std::string& port) {
+  std::string Listen(const std::string& address, const std::string& port) {
     if (port.empty() || port.size() > 5 ||
         port.find_first_not_of("0123456789") != std::string::npos) {
       return "listen tcp: lookup tcp/" + port + ": unknown port";
     }
     unsigned long number = std::stoul(port);
     if (number > 65535) return "listen tcp: address " + port + ": invalid port";
+    if (!address.empty()) return ListenOn(address, static_cast<unsigned short>(number));
     beast::error_code ec;
     // Prefer one dual-stack socket; fall back to IPv4 where IPv6 is missing.
     for (auto proto : {tcp::v6(), tcp::v4()}) {
@@ -466,49 +756,130 @@ class Server::Impl {
     return "listen tcp :" + port + ": bind: " + msg;
   }
 
+  std::string ListenOn(const std::string& address, unsigned short port) {
+    std::string host = address;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    beast::error_code ec;
+    net::ip::address ip = net::ip::make_address(host, ec);
+    if (ec) return "listen tcp: address " + address + ": not an IP address";
+    std::string where = (ip.is_v6() ? "[" + ip.to_string() + "]" : ip.to_string()) + ":" + std::to_string(port);
+    tcp::endpoint ep(ip, port);
+    acceptor_.open(ep.protocol(), ec);
+    if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(ep, ec);
+    if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+    if (!ec) return "";
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    std::string msg = ec.message();
+    if (!msg.empty()) msg[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(msg[0])));
+    return "listen tcp " + where + ": bind: " + msg;
+  }
+
   uint16_t port() const {
     beast::error_code ec;
     return acceptor_.local_endpoint(ec).port();
   }
 
   void Run() {
+    // Kept until Stop or the end of a shutdown: a handler on a worker may
+    // still need the I/O threads when they have nothing else to do.
+    auto work = net::make_work_guard(ioc_);
     Accept();
     std::vector<std::thread> threads;
-    for (int i = 1; i < options_.io_threads; ++i) threads.emplace_back([this] { ioc_.run(); });
-    ioc_.run();
+    for (int i = 1; i < options_.io_threads; ++i) threads.emplace_back([this] { RunLoop(); });
+    RunLoop();
     for (auto& t : threads) t.join();
+    std::lock_guard lock(shared_.mu);
+    shared_.on_last_session = nullptr;
   }
 
   void Stop() { ioc_.stop(); }
 
+  void Shutdown() {
+    net::post(ioc_, [this] {
+      if (shared_.stopping.exchange(true)) return;
+      beast::error_code ignored;
+      acceptor_.close(ignored);
+      {
+        std::lock_guard lock(shared_.mu);
+        shared_.on_last_session = [this] { ioc_.stop(); };
+        if (shared_.sessions.empty()) return ioc_.stop();
+      }
+      for (auto& s : shared_.Live()) s->OnStop();
+      stop_timer_.expires_after(options_.shutdown_timeout);
+      stop_timer_.async_wait([this](beast::error_code ec) {
+        if (ec) return;
+        auto busy = shared_.Live();
+        cut_short_ = static_cast<int>(busy.size());
+        for (auto& s : busy) s->CutShort();
+        stop_timer_.expires_after(kAfterCutShort);
+        stop_timer_.async_wait([this](beast::error_code ec) {
+          if (!ec) ioc_.stop();
+        });
+      });
+    });
+  }
+
+  int cut_short() const { return cut_short_; }
+  bool workers_idle() const { return workers_.Idle(); }
+
  private:
+  // Runs the I/O loop. An exception that escapes a completion handler has
+  // already unwound that handler, dropping its connection (nothing else
+  // refers to it); it is logged and the loop goes on with the others.
+  void RunLoop() {
+    for (;;) {
+      try {
+        ioc_.run();
+        return;
+      } catch (const std::exception& e) {
+        shared_.Log(std::string("http: a connection was dropped after an unexpected failure: ") + e.what());
+      } catch (...) {
+        shared_.Log("http: a connection was dropped after an unexpected failure");
+      }
+    }
+  }
+
   void Accept() {
     acceptor_.async_accept(net::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
       if (ec) {
-        if (ec == net::error::operation_aborted) return;
+        if (ec == net::error::operation_aborted || shared_.stopping) return;
         // Out of descriptors and similar troubles pass; try again shortly.
         auto timer = std::make_shared<net::steady_timer>(ioc_, std::chrono::milliseconds(50));
         timer->async_wait([this, timer](beast::error_code) { Accept(); });
         return;
       }
-      std::make_shared<Session>(std::move(socket), router_, workers_, options_)->Start();
+      if (shared_.stopping) return;
+      std::make_shared<Session>(std::move(socket), router_, workers_, options_, shared_)->Start();
       Accept();
     });
   }
 
+  // Declared first: sessions refer to it until the last one is gone, which
+  // may be while the members below are destroyed.
+  ServerShared shared_;
   const Router& router_;
   ServerOptions options_;
   net::io_context ioc_;
   tcp::acceptor acceptor_;
+  net::steady_timer stop_timer_;
+  std::atomic<int> cut_short_{0};
   WorkerPool workers_;
 };
 
 Server::Server(const Router& router, ServerOptions options)
     : impl_(std::make_unique<Impl>(router, options)) {}
 Server::~Server() = default;
-std::string Server::Listen(const std::string& port) { return impl_->Listen(port); }
+std::string Server::Listen(const std::string& port) { return impl_->Listen("", port); }
+std::string Server::Listen(const std::string& address, const std::string& port) {
+  return impl_->Listen(address, port);
+}
 uint16_t Server::port() const { return impl_->port(); }
 void Server::Run() { impl_->Run(); }
 void Server::Stop() { impl_->Stop(); }
+void Server::Shutdown() { impl_->Shutdown(); }
+int Server::cut_short() const { return impl_->cut_short(); }
+bool Server::workers_idle() const { return impl_->workers_idle(); }
 
 }  // namespace kez::http

@@ -1,14 +1,19 @@
 // The HTTP/1.1 server: accepts connections and reads requests asynchronously
 // on a few I/O threads, and runs each request's handler on a worker pool so a
 // blocking handler never stalls the I/O. Keep-alive connections that sit idle
-// cost no worker. Malformed requests get 400 and the connection is closed.
-// Start-up calls Listen, then Run, which blocks while serving.
+// cost no worker, and routes marked no_worker (and router misses) are answered
+// on the I/O thread, so they answer even when every worker is busy. Malformed
+// requests get 400 and the connection is closed; no request, and no exception
+// of a handler, can end the process. Start-up calls Listen, then Run, which
+// blocks while serving; Shutdown stops gracefully.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "http/router.h"
 
@@ -22,6 +27,19 @@ struct ServerOptions {
   std::chrono::seconds header_timeout{60};
   // Inactivity limit while a body is read or a reply is written.
   std::chrono::seconds io_timeout{60};
+  // A body must keep coming: once `body_grace` has passed it must have
+  // averaged `min_body_rate` bytes a second, and it must be whole within
+  // `body_deadline`. A client that trickles is cut off, so slow senders
+  // cannot hold the workers their requests run on.
+  std::chrono::seconds body_grace{10};
+  size_t min_body_rate = 1024;
+  std::chrono::seconds body_deadline{3600};
+  // After Shutdown, how long requests in flight may take to finish before
+  // their connections are closed.
+  std::chrono::seconds shutdown_timeout{10};
+  // Where the server reports what it cannot tell a client (a handler that
+  // threw, a connection dropped for a fault); standard error when empty.
+  std::function<void(std::string_view)> log;
   size_t header_limit = 64 * 1024;
   // Bodies that are read whole before the handler runs are refused above this
   // size (413); routes that stream their body have no limit.
@@ -38,12 +56,26 @@ class Server {
   // Binds every local interface on `port` (a decimal text). Returns "" on
   // success, or an error text such as "listen tcp :8080: bind: Address already in use".
   std::string Listen(const std::string& port);
+  // Binds one local address (an IP address such as "127.0.0.1" or "::1";
+  // empty: every interface) on `port`.
+  std::string Listen(const std::string& address, const std::string& port);
   // The bound port (useful after Listen("0")).
   uint16_t port() const;
-  // Serves until Stop is called; accept failures (out of descriptors and the
-  // like) are retried, so nothing but Stop ends it.
+  // Serves until Stop is called or a Shutdown has finished; accept failures
+  // (out of descriptors and the like) are retried.
   void Run();
+  // Ends Run at once, dropping whatever is in progress.
   void Stop();
+  // Stops gracefully; safe from any thread, returns at once. New connections
+  // are refused and idle ones closed; requests in flight finish, within
+  // shutdown_timeout, after which their connections are closed and their
+  // cancel signals raised. Run returns when every connection has ended.
+  void Shutdown();
+  // After Run returned from a Shutdown: the requests that were still running
+  // at the time-out, and whether the workers have all come back (when not,
+  // a handler is still running somewhere and the process should not wait).
+  int cut_short() const;
+  bool workers_idle() const;
 
  private:
   class Impl;

@@ -1,8 +1,12 @@
 #include "http/worker_pool.h"
 
+#include <cstdio>
+#include <exception>
+#include <string>
+
 namespace kez::http {
 
-WorkerPool::WorkerPool(int threads) {
+WorkerPool::WorkerPool(int threads, LogFunc log) : log_(std::move(log)) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
 }
 
@@ -23,6 +27,11 @@ void WorkerPool::Post(std::function<void()> task) {
   cv_.notify_one();
 }
 
+bool WorkerPool::Idle() const {
+  std::lock_guard lock(mu_);
+  return queue_.empty() && running_ == 0;
+}
+
 void WorkerPool::Loop() {
   for (;;) {
     std::function<void()> task;
@@ -32,8 +41,28 @@ void WorkerPool::Loop() {
       if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
     }
-    task();
+    std::string failure;
+    try {
+      task();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "unknown exception";
+    }
+    // Dropped here, so whatever the task held is released before it counts as done.
+    task = nullptr;
+    if (!failure.empty()) {
+      std::string line = "worker task failed: " + failure;
+      if (log_) {
+        log_(line);
+      } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+      }
+    }
+    std::lock_guard lock(mu_);
+    --running_;
   }
 }
 

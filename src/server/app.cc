@@ -1,5 +1,11 @@
 #include "server/app.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <thread>
+
 #include "db/pool.h"
 #include "db/queries.h"
 #include "handlers/log.h"
@@ -11,16 +17,47 @@
 #include "templates/template_manager.h"
 
 namespace kez {
+namespace {
 
-void RunServer() {
-  if (!LoadDotEnv(".env")) Log("No .env file found");
+// A setting in whole seconds; start-up ends when it is not one.
+unsigned SecondsSetting(const std::string& name, unsigned default_value, unsigned minimum) {
+  std::string text = getEnv(name, "");
+  if (text.empty()) return default_value;
+  auto value = ParseSeconds(text);
+  if (!value || *value < minimum) {
+    Fatal("Invalid " + name + " \"" + text + "\": expected a whole number of seconds, at least " +
+          std::to_string(minimum));
+  }
+  return *value;
+}
 
+struct StopReport {
+  unsigned timeout = 0;  // seconds
+  int cut_short = 0;     // requests still running when the time was up
+};
+
+std::string StoppedLine(const StopReport& report) {
+  if (report.cut_short == 0) return "Server stopped";
+  return "Server stopped: " + std::to_string(report.cut_short) +
+         (report.cut_short == 1 ? " request" : " requests") + " cut short after " +
+         std::to_string(report.timeout) + "s";
+}
+
+// Serves until a stop signal, and returns once the server, the handlers and
+// the database pool have been closed (in that order).
+StopReport Serve() {
   DbConfig config;
   config.host = getEnv("DB_HOST", "localhost");
   config.port = getEnv("DB_PORT", "3306");
   config.user = getEnv("DB_USER", "kez");
   config.password = getEnv("DB_PASSWORD", "");
   config.database = getEnv("DB_NAME", "kez");
+  config.read_timeout = SecondsSetting("DB_READ_TIMEOUT", 30, 1);
+  config.write_timeout = SecondsSetting("DB_WRITE_TIMEOUT", 30, 1);
+  http::ServerOptions options;
+  options.shutdown_timeout = std::chrono::seconds(SecondsSetting("SHUTDOWN_TIMEOUT", 10, 0));
+  options.log = [](std::string_view line) { Log(line); };
+  std::string listen_address = getEnv("LISTEN_ADDRESS", "");
 
   auto [pool, open_err] = Pool::Open(config);
   if (!open_err.ok()) Fatal("Failed to connect to database:" + open_err.message());
@@ -39,10 +76,46 @@ void RunServer() {
 
   std::string port = getEnv("PORT", "8080");
   Log("Starting server on port " + port);
-  http::Server server(router);
-  if (std::string err = server.Listen(port); !err.empty()) Fatal("Failed to start server:" + err);
-  server.Run();  // serves until the process is ended from outside
-  Fatal("Failed to start server:server stopped");
+  // SIGTERM and SIGINT are taken by a thread of their own; blocked here,
+  // before the server starts its threads, so that they inherit the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  http::Server server(router, options);
+  if (std::string err = server.Listen(listen_address, port); !err.empty()) {
+    Fatal("Failed to start server:" + err);
+  }
+  // The first signal stops gracefully, a second one at once. The thread is
+  // left behind at the end: the process ends while it waits.
+  std::thread([&server, stop_signals] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    server.Shutdown();
+    sigwait(&stop_signals, &sig);
+    Log("Stopping at once on a second signal");
+    std::_Exit(1);
+  }).detach();
+  server.Run();
+
+  StopReport report{static_cast<unsigned>(options.shutdown_timeout.count()), server.cut_short()};
+  if (!server.workers_idle()) {
+    // A handler did not return even with its connection closed (a database
+    // that does not answer, say): do not wait for it.
+    Log(StoppedLine(report) + ", some still running");
+    std::_Exit(0);
+  }
+  return report;
+}
+
+}  // namespace
+
+void RunServer() {
+  if (!LoadDotEnv(".env")) Log("No .env file found");
+  StopReport report = Serve();
+  Log(StoppedLine(report));
+  std::exit(0);
 }
 
 }  // namespace kez

@@ -74,6 +74,18 @@ std::optional<std::map<std::string, std::string>> ParseDotEnv(std::string_view t
   return out;
 }
 
+std::optional<unsigned> ParseSeconds(std::string_view text) {
+  constexpr unsigned kDay = 24 * 60 * 60;
+  if (text.empty() || text.size() > 6) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > kDay) return std::nullopt;
+  return value;
+}
+
 bool LoadDotEnv(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

@@ -17,6 +17,10 @@ std::string getEnv(const std::string& key, const std::string& default_value);
 // \t, \" and \\). Returns nullopt when a line is not in that form.
 std::optional<std::map<std::string, std::string>> ParseDotEnv(std::string_view text);
 
+// A whole number of seconds as settings write it ("30"); nullopt when the
+// text is not one or exceeds a day.
+std::optional<unsigned> ParseSeconds(std::string_view text);
+
 // Loads `path` into the environment without overriding variables that are
 // already set (even to the empty string). Returns false, applying nothing,
 // when the file is absent, unreadable or malformed.

@@ -33,9 +33,11 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   auto* line_item = h.line_item.get();
   // Uploads are read as they arrive rather than buffered whole.
   const http::RouteOptions upload{.stream_body = true};
+  // Answered on the I/O thread, never waiting for a worker.
+  const http::RouteOptions quick{.no_worker = true};
 
-  r.Mount("/static/", http::FileServer("/static/", "static"));
-  r.Mount("/pdf/", http::FileServer("/pdf/", "webroot/pdf"));
+  r.Mount("/static/", http::FileServer("/static/", "static"), quick);
+  r.Mount("/pdf/", http::FileServer("/pdf/", "webroot/pdf"), quick);
 
   // JSON API.
   http::Router& api = r.Subrouter("/api/v1");
@@ -103,7 +105,7 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   api.Handle("/line-items/{id}", kPut, Op(line_item, &LineItemHandler::Update));
   api.Handle("/line-items/{id}", kDelete, Op(line_item, &LineItemHandler::Delete));
   api.Handle("/line-items/document/{documentID}/table", kGet, Op(line_item, &LineItemHandler::GetTable));
-  api.Handle("/health", kGet, HealthCheck);
+  api.Handle("/health", kGet, HealthCheck, quick);
 
   // The home page's recent-activity table.
   r.Handle("/api/recent-activity", kGet, Op(document, &DocumentHandler::GetRecentActivity));

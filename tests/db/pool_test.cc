@@ -1,6 +1,10 @@
 // The pool: waiting, cancelling, and surviving connections that the server
 // dropped.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -108,6 +112,45 @@ TEST(PoolOpenTest, SettingsAndUnreachableServers) {
   EXPECT_FALSE(ping.ok());
   EXPECT_NE(ping.code(), 0);  // the client library's own error
   EXPECT_EQ(pool->GetStats().open, 0);
+}
+
+// A database that stops answering fails the statement after the read
+// time-out instead of holding its thread; the pool then goes on.
+TEST(PoolTimeoutTest, AnUnansweredStatementFailsAfterTheReadTimeout) {
+  TestDatabase db;
+  DbConfig config = ConfigFor(db, /*max_open=*/1);
+  config.read_timeout = 1;
+  auto [pool, err] = Pool::Open(config);
+  ASSERT_TRUE(err.ok()) << err.message();
+  auto start = Clock::now();
+  auto [value, sleep_err] = runner::OneValue<RawValue>(*pool, Context::Background(), "SELECT SLEEP(20)", {});
+  EXPECT_FALSE(sleep_err.ok());
+  EXPECT_LT(Clock::now() - start, 10s) << "the statement was waited for";
+  EXPECT_EQ(pool->GetStats().open, 0);  // the connection is not trusted after that
+  EXPECT_TRUE(Queries(*pool).GetAllCountries(Context::Background()).error.ok());
+}
+
+// A server that takes the connection but never says anything.
+TEST(PoolTimeoutTest, AServerThatNeverAnswersFailsTheConnection) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 8), 0);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  DbConfig config;
+  config.host = "127.0.0.1";
+  config.port = std::to_string(ntohs(addr.sin_port));
+  config.connect_timeout = 1;
+  config.read_timeout = 1;
+  auto [pool, err] = Pool::Open(config);
+  ASSERT_TRUE(err.ok()) << err.message();
+  auto start = Clock::now();
+  EXPECT_FALSE(pool->Ping(Context::Background()).ok());
+  EXPECT_LT(Clock::now() - start, 10s);
+  close(fd);
 }
 
 class ConcurrencyTest : public DbTest {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "http/server_fixture.h"
@@ -51,17 +53,30 @@ class ServerTest : public ::testing::Test {
                      w.Write(std::to_string(total));
                    },
                    RouteOptions{.stream_body = true});
+    router_.Handle("/throw", {"GET"}, [](Request&, ResponseWriter&) { throw std::runtime_error("boom"); });
+    router_.Handle("/throw-quick", {"GET"}, [](Request&, ResponseWriter&) { throw std::runtime_error("boom"); },
+                   RouteOptions{.no_worker = true});
+    router_.Handle("/throw-late", {"GET"}, [](Request&, ResponseWriter& w) {
+      for (int i = 0; i < 100; ++i) w.Write(std::string(1000, 'x'));
+      throw std::runtime_error("late");
+    });
     server_ = std::make_unique<InProcessServer>(router_, Options());
   }
-  static ServerOptions Options() {
+  ServerOptions Options() {
     ServerOptions o;
     o.body_limit = 1024 * 1024;
     o.header_timeout = std::chrono::seconds(2);
+    o.log = [this](std::string_view line) {
+      std::lock_guard lock(log_mu_);
+      log_ += std::string(line) + "\n";
+    };
     return o;
   }
   int port() const { return server_->port(); }
 
   Router router_;
+  std::mutex log_mu_;
+  std::string log_;
   std::atomic<bool> cancelled_{false};
   std::unique_ptr<InProcessServer> server_;
 };
@@ -169,6 +184,256 @@ TEST_F(ServerTest, SlowAndIdleClientsDoNotBlockOthers) {
   EXPECT_EQ(Fetch(port(), "GET", "/hello").status, 200);
   // The header time-out ends them.
   EXPECT_TRUE(idle.front()->ClosedByPeer(5000));
+}
+
+// Each framing that leaves the body's end in doubt is refused and the
+// connection closed, so the request hidden in the body never runs.
+TEST_F(ServerTest, AmbiguousBodyFramingIsRefusedAndTheConnectionClosed) {
+  const std::string hidden = "GET /hello HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string chunked_body = "5\r\nhello\r\n0\r\n\r\n";
+  struct Case {
+    std::string headers;
+    std::string body;
+    int status;  // 0: the request is served
+  } cases[] = {
+      {"Transfer-Encoding: chunked, identity\r\nContent-Length: 5\r\n", "abcde", 400},
+      {"Transfer-Encoding: xchunked\r\nContent-Length: 5\r\n", "abcde", 400},
+      {"Transfer-Encoding: identity\r\nContent-Length: 5\r\n", "abcde", 400},
+      {"Transfer-Encoding: identity\r\n", "abcde", 400},
+      {"Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", chunked_body, 400},
+      {"Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", chunked_body, 400},
+      {"Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n", chunked_body, 400},
+      {"Transfer-Encoding: chunked, chunked\r\n", chunked_body, 400},
+      {"Transfer-Encoding: gzip, chunked\r\n", chunked_body, 501},
+      {"Transfer-Encoding: Chunked\r\n", chunked_body, 0},
+      {"Transfer-Encoding: chunked\r\n", chunked_body, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headers);
+    HttpClient conn(port());
+    ASSERT_TRUE(conn.WriteRaw("POST /hello HTTP/1.1\r\nHost: x\r\n" + c.headers + "\r\n" + c.body + hidden));
+    auto r = conn.ReadReply();
+    if (c.status == 0) {
+      EXPECT_EQ(r.status, 200);
+      EXPECT_EQ(r.body, "hello hello");
+      continue;
+    }
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.Header("Connection"), "close");
+    EXPECT_TRUE(conn.ClosedByPeer());
+    EXPECT_EQ(conn.ReadReply().status, 0) << "the hidden request was answered";
+  }
+}
+
+// A chunked body's trailer and chunk extensions are limited; the trailer that
+// used to end the process is refused like any other malformed body.
+TEST_F(ServerTest, OversizedTrailersAndChunkExtensionsAreRefused) {
+  struct Case {
+    std::string label, target, chunks;
+    int status;
+  } cases[] = {
+      {"the crash", "/nope", "5\r\nhello\r\n0\r\nX-T: " + std::string(65534, 'a') + "\r\n\r\n", 400},
+      {"trailer above its limit", "/hello", "5\r\nhello\r\n0\r\nX-T: " + std::string(9000, 'a') + "\r\n\r\n", 400},
+      {"many small trailer fields", "/hello", "5\r\nhello\r\n0\r\n" + [] {
+         std::string t;
+         for (int i = 0; i < 800; ++i) t += "X-" + std::to_string(i) + ": abcdefghij\r\n";
+         return t;
+       }() + "\r\n", 400},
+      {"long chunk extension", "/hello", "5;ext=" + std::string(2000, 'e') + "\r\nhello\r\n0\r\n\r\n", 400},
+      {"endless chunk-size line", "/hello", "5" + std::string(100000, '0'), 400},
+      {"small trailer", "/hello", "5\r\nhello\r\n0\r\nX-T: fine\r\n\r\n", 200},
+      {"small extension", "/hello", "5;a=b\r\nhello\r\n0\r\n\r\n", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HttpClient conn(port());
+    ASSERT_TRUE(conn.WriteRaw("POST " + c.target + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    conn.WriteRaw(c.chunks);
+    auto r = conn.ReadReply();
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(r.body, "hello hello");
+    } else {
+      EXPECT_TRUE(conn.ClosedByPeer());
+    }
+  }
+  // The same on a route that streams its body: the handler sees a failed read.
+  HttpClient streamed(port());
+  ASSERT_TRUE(streamed.WriteRaw("POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                "5\r\nhello\r\n0\r\nX-T: " + std::string(65534, 'a') + "\r\n\r\n"));
+  streamed.ReadReply();
+  EXPECT_TRUE(streamed.ClosedByPeer());
+  EXPECT_EQ(Fetch(port(), "GET", "/hello").status, 200);
+}
+
+TEST_F(ServerTest, AHandlerThatThrowsGets500AndTheServerGoesOn) {
+  auto throws = Fetch(port(), "GET", "/throw");
+  EXPECT_EQ(throws.status, 500);
+  EXPECT_EQ(throws.body, "500 Internal Server Error\n");
+  EXPECT_EQ(Fetch(port(), "GET", "/throw-quick").status, 500);
+  // Part of the reply has gone: the connection is closed, the reply cut short.
+  HttpClient late(port());
+  auto cut = late.Send("GET", "/throw-late");
+  EXPECT_EQ(cut.status, 200);
+  EXPECT_LT(cut.body.size(), 200000u);
+  EXPECT_TRUE(late.ClosedByPeer());
+  EXPECT_EQ(Fetch(port(), "GET", "/hello").status, 200);
+  std::lock_guard lock(log_mu_);
+  EXPECT_NE(log_.find("GET /throw failed: boom"), std::string::npos) << log_;
+}
+
+// Reads a streamed body to its end; answers how much came, or the read error.
+void CountBody(Request& req, ResponseWriter& w) {
+  size_t total = 0;
+  char buf[4096];
+  std::string err;
+  for (;;) {
+    long n = req.body_reader->Read(buf, sizeof buf, &err);
+    if (n < 0) {
+      w.WriteHeader(400);
+      w.Write(err);
+      return;
+    }
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+  }
+  w.Write(std::to_string(total));
+}
+
+// Clients that send their body too slowly are cut off, whether the body is
+// read whole or streamed to the handler; one that keeps up the pace is served.
+TEST(ServerBodyRateTest, TricklingBodiesAreCutOff) {
+  Router router;
+  router.Handle("/whole", {"POST"}, [](Request& req, ResponseWriter& w) { w.Write(std::to_string(req.body.size())); });
+  router.Handle("/stream", {"POST"}, CountBody, RouteOptions{.stream_body = true});
+  ServerOptions o;
+  o.body_grace = std::chrono::seconds(1);
+  o.min_body_rate = 2000;
+  InProcessServer server(router, o);
+  for (std::string target : {"/whole", "/stream"}) {
+    SCOPED_TRACE(target);
+    HttpClient slow(server.port());
+    ASSERT_TRUE(slow.WriteRaw("POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n"));
+    // 100 bytes every 100 ms: well under the minimum rate.
+    bool cut = false;
+    for (int i = 0; i < 100 && !cut; ++i) {
+      cut = !slow.WriteRaw(std::string(100, 'a')) || slow.ClosedByPeer(100);
+    }
+    EXPECT_TRUE(cut) << "still connected after 10 s";
+
+    HttpClient steady(server.port());
+    ASSERT_TRUE(steady.WriteRaw("POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: 30000\r\n\r\n"));
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_TRUE(steady.WriteRaw(std::string(3000, 'b')));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(steady.ReadReply().body, "30000");
+  }
+}
+
+// Router misses and routes marked no_worker are answered while every worker
+// is held by a request that waits for its body.
+TEST(ServerNoWorkerTest, QuickRoutesAnswerWhenEveryWorkerIsBusy) {
+  Router router;
+  router.Handle("/stream", {"POST"}, CountBody, RouteOptions{.stream_body = true});
+  router.Handle("/quick", {"GET"}, [](Request&, ResponseWriter& w) { w.Write(std::string(200000, 'q')); },
+                RouteOptions{.no_worker = true});
+  router.Handle("/slow", {"GET"}, [](Request&, ResponseWriter& w) { w.Write("slow"); });
+  ServerOptions o;
+  o.workers = 2;
+  InProcessServer server(router, o);
+  std::vector<std::unique_ptr<HttpClient>> holders;
+  for (int i = 0; i < 4; ++i) {
+    holders.push_back(std::make_unique<HttpClient>(server.port()));
+    holders.back()->WriteRaw("POST /stream HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nabc");
+  }
+  auto quick = Fetch(server.port(), "GET", "/quick");
+  EXPECT_EQ(quick.status, 200);
+  EXPECT_EQ(quick.body.size(), 200000u);
+  EXPECT_EQ(Fetch(server.port(), "GET", "/missing").status, 404);
+  // A worker route waits its turn and is served once the holders finish.
+  HttpClient waiting(server.port());
+  ASSERT_TRUE(waiting.WriteRaw("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
+  for (auto& h : holders) {
+    h->WriteRaw(std::string(997, 'z'));
+    EXPECT_EQ(h->ReadReply().body, "1000");
+  }
+  EXPECT_EQ(waiting.ReadReply().body, "slow");
+}
+
+// A graceful stop: new connections are refused and idle ones closed at once,
+// the request in flight finishes and is answered, then Run returns.
+TEST(ServerShutdownTest, RequestsInFlightFinishAndNothingNewIsTaken) {
+  Router router;
+  router.Handle("/stream", {"POST"}, CountBody, RouteOptions{.stream_body = true});
+  Server server(router);
+  ASSERT_EQ(server.Listen("0"), "");
+  int port = server.port();
+  std::atomic<bool> returned{false};
+  std::thread runner([&] {
+    server.Run();
+    returned = true;
+  });
+  HttpClient idle(port);
+  ASSERT_EQ(idle.Send("POST", "/stream", {}, "12").body, "2");
+  HttpClient busy(port);
+  ASSERT_TRUE(busy.WriteRaw("POST /stream HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nhello"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server.Shutdown();
+  EXPECT_TRUE(idle.ClosedByPeer());
+  EXPECT_FALSE(HttpClient(port).connected());
+  EXPECT_FALSE(returned);
+  ASSERT_TRUE(busy.WriteRaw("world"));
+  auto r = busy.ReadReply();
+  EXPECT_EQ(r.body, "10");
+  EXPECT_EQ(r.Header("Connection"), "close");
+  runner.join();
+  EXPECT_EQ(server.cut_short(), 0);
+  EXPECT_TRUE(server.workers_idle());
+}
+
+// A request that does not finish in time is cancelled and its connection
+// closed; Run still returns.
+TEST(ServerShutdownTest, RequestsStillRunningAtTheTimeOutAreCutShort) {
+  Router router;
+  std::atomic<bool> cancelled{false};
+  router.Handle("/wait", {"GET"}, [&](Request& req, ResponseWriter& w) {
+    for (int i = 0; i < 3000 && !req.cancel->Cancelled(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    cancelled = req.cancel->Cancelled();
+    w.Write("late");
+  });
+  ServerOptions o;
+  o.shutdown_timeout = std::chrono::seconds(1);
+  Server server(router, o);
+  ASSERT_EQ(server.Listen("0"), "");
+  std::thread runner([&] { server.Run(); });
+  HttpClient c(server.port());
+  ASSERT_TRUE(c.WriteRaw("GET /wait HTTP/1.1\r\nHost: x\r\n\r\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server.Shutdown();
+  runner.join();
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(server.cut_short(), 1);
+  EXPECT_EQ(c.ReadReply().status, 0);
+}
+
+TEST(ServerListenTest, ListensOnOneAddressWhenGivenOne) {
+  Router router;
+  router.Handle("/hello", {"GET"}, [](Request&, ResponseWriter& w) { w.Write("hi"); });
+  Server loopback(router);
+  ASSERT_EQ(loopback.Listen("127.0.0.1", "0"), "");
+  std::thread runner([&] { loopback.Run(); });
+  EXPECT_EQ(Fetch(loopback.port(), "GET", "/hello").body, "hi");
+  loopback.Stop();
+  runner.join();
+
+  Server name(router);
+  EXPECT_EQ(name.Listen("localhost", "8080"), "listen tcp: address localhost: not an IP address");
+  Server foreign(router);
+  // TEST-NET-1: an address no interface of this machine has.
+  EXPECT_EQ(foreign.Listen("192.0.2.1", "0"), "listen tcp 192.0.2.1:0: bind: cannot assign requested address");
 }
 
 TEST(ServerListenTest, ReportsUnusablePorts) {

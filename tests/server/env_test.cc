@@ -56,5 +56,15 @@ TEST(DotEnvTest, TheEnvironmentWins) {
   EXPECT_FALSE(LoadDotEnv(path + ".missing"));
 }
 
+TEST(ParseSecondsTest, TakesWholeSecondsUpToADay) {
+  struct Case {
+    std::string text;
+    std::optional<unsigned> want;
+  } cases[] = {{"0", 0u},         {"30", 30u},         {"86400", 86400u}, {"86401", std::nullopt},
+               {"", std::nullopt}, {"1.5", std::nullopt}, {"-1", std::nullopt}, {" 5", std::nullopt},
+               {"10s", std::nullopt}, {"99999999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseSeconds(c.text), c.want) << c.text;
+}
+
 }  // namespace
 }  // namespace kez

@@ -127,5 +127,35 @@ TEST(StartupTest, MissingPageFileIsFatalBeforeListening) {
   EXPECT_EQ(log.find("Starting server"), std::string::npos) << log;
 }
 
+TEST(StartupTest, ListensOnTheAddressItIsGiven) {
+  TestDatabase db;
+  auto env = DbEnv(db);
+  env["LISTEN_ADDRESS"] = "127.0.0.1";
+  ServerProcess server(ServerOptions{.workdir = MakeWorkdir(), .env = env});
+  ASSERT_TRUE(server.ready()) << server.Log();
+  EXPECT_EQ(Fetch(server.port(), "GET", "/api/v1/health").status, 200);
+}
+
+TEST(StartupTest, BadNewSettingsAreFatal) {
+  TestDatabase db;
+  struct Case {
+    std::string name, value, message;
+  } cases[] = {
+      {"LISTEN_ADDRESS", "nowhere", "Failed to start server:listen tcp: address nowhere: not an IP address"},
+      {"SHUTDOWN_TIMEOUT", "ten", "Invalid SHUTDOWN_TIMEOUT \"ten\": expected a whole number of seconds, at least 0"},
+      {"DB_READ_TIMEOUT", "0", "Invalid DB_READ_TIMEOUT \"0\": expected a whole number of seconds, at least 1"},
+      {"DB_WRITE_TIMEOUT", "-5", "Invalid DB_WRITE_TIMEOUT \"-5\": expected a whole number of seconds, at least 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = DbEnv(db);
+    env[c.name] = c.value;
+    env["PORT"] = std::to_string(ServerProcess::FreePort());
+    ServerProcess server(ServerOptions{.workdir = MakeWorkdir(), .env = env, .wait_ready = false});
+    EXPECT_EQ(server.WaitExit(30000), 1);
+    EXPECT_NE(server.Log().find(c.message), std::string::npos) << server.Log();
+  }
+}
+
 }  // namespace
 }  // namespace kez

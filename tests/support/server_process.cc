@@ -107,6 +107,10 @@ int ServerProcess::WaitExit(int timeout_ms) {
   }
 }
 
+void ServerProcess::Signal(int sig) {
+  if (pid_ > 0 && exit_status_ < 0) kill(pid_, sig);
+}
+
 std::string ServerProcess::Log() const {
   std::ifstream in(log_path_);
   std::stringstream ss;

@@ -31,6 +31,8 @@ class ServerProcess {
   // Waits for the process to end by itself (up to timeout_ms); its exit
   // status, or -1 when it is still running.
   int WaitExit(int timeout_ms);
+  // Sends `sig` to the running server (to test how it stops).
+  void Signal(int sig);
   // Everything the server wrote to standard error so far.
   std::string Log() const;
   // Ends the server and fails the test when a sanitizer reported something.

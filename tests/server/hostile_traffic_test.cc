@@ -1,0 +1,65 @@
+// Requests meant to harm the server, sent to the real binary: it answers
+// them, stays up, and keeps answering everyone else.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "support/http_client.h"
+#include "support/live_server.h"
+
+namespace kez {
+namespace {
+
+using testing::HttpClient;
+
+class HostileTrafficTest : public testing::LiveServerTest {};
+
+TEST_F(HostileTrafficTest, AnOversizedChunkedTrailerIsRefusedAndTheServerStaysUp) {
+  HttpClient c(server_->port());
+  ASSERT_TRUE(c.WriteRaw("POST /nope HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n"
+                         "5\r\nhello\r\n0\r\nX-T: " + std::string(65534, 'a') + "\r\n\r\n"));
+  EXPECT_EQ(c.ReadReply().status, 400);
+  EXPECT_TRUE(c.ClosedByPeer());
+  EXPECT_EQ(server_->WaitExit(100), -1) << server_->Log();
+  EXPECT_EQ(Call("GET", "/api/v1/health").status, 200);
+}
+
+// More slow uploads than there are workers: each holds one, yet the health
+// check and static files answer, as they need no worker.
+TEST_F(HostileTrafficTest, TricklingUploadsDoNotSilenceTheHealthCheck) {
+  constexpr int kUploads = 40;
+  std::vector<std::unique_ptr<HttpClient>> uploads;
+  for (int i = 0; i < kUploads; ++i) {
+    uploads.push_back(std::make_unique<HttpClient>(server_->port()));
+    ASSERT_TRUE(uploads.back()->WriteRaw(
+        "POST /attachments/add HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+        "Content-Length: 1000000\r\n\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; "
+        "filename=\"slow.txt\"\r\n\r\n"));
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (auto& u : uploads) u->WriteRaw("x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let them reach the workers
+
+  auto start = std::chrono::steady_clock::now();
+  auto health = Call("GET", "/api/v1/health");
+  auto css = Call("GET", "/static/css/site.css");
+  auto took = std::chrono::steady_clock::now() - start;
+  done = true;
+  trickle.join();
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.body, R"({"status":"ok"})");
+  EXPECT_EQ(css.status, 200);
+  EXPECT_LT(took, std::chrono::seconds(5)) << "the answers waited for a worker";
+}
+
+}  // namespace
+}  // namespace kez
