@@ -1,6 +1,7 @@
 // The URL-encoded form reader and the media-type parser. The input is three
-// lines: the Content-Type, the query string, then the body. Pairs that read
-// without error, encoded again, read back the same.
+// lines: the Content-Type, the query string, then the body. The pairs read,
+// encoded again, read back the same; a cap on their number keeps the first.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,5 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kez::http::Values reread = kez::http::ParseQuery(again, &again_error);
   FUZZ_CHECK(again_error.empty(), "encoded pairs read without error");
   FUZZ_CHECK(reread == values, "encoded pairs read back the same");
+
+  // A cap on the number of pairs keeps the first ones, and says so when it cut any.
+  size_t cap = content_type.size() % 8;
+  std::string capped_error;
+  kez::http::Values capped = kez::http::ParseQuery(rest, &capped_error, cap);
+  FUZZ_CHECK(capped.size() == std::min(cap, values.size()) &&
+                 std::equal(capped.begin(), capped.end(), values.begin()),
+             "a capped read keeps the first pairs");
+  FUZZ_CHECK(values.size() <= cap || !capped_error.empty(), "cutting pairs is an error");
   return 0;
 }
