@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,16 +163,25 @@ int main(int argc, char** argv) {
     std::printf("%-12d %16.0f %16.0f %8.2f\n", threads, via, raw, via / raw);
   }
 
+  // The writer's own speed is its CPU time; on a busy machine the wall
+  // clock also counts the time other processes held the core.
+  auto cpu_seconds = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+  };
   auto rows = SampleEnquiries();
   size_t bytes = 0;
   int rounds = 0;
   auto start = Clock::now();
+  double cpu_start = cpu_seconds();
   while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
     bytes += kez::json::Marshal(rows).size();
     ++rounds;
   }
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("JSON writer, 150 ListEnquiriesRow (%zu bytes): %.1f MB/s, %.0f lists/s\n", bytes / rounds,
-              bytes / elapsed / 1e6, rounds / elapsed);
+  double cpu = cpu_seconds() - cpu_start;
+  std::printf("JSON writer, 150 ListEnquiriesRow (%zu bytes): %.1f MB per CPU second (%.1f MB/s by the clock), %.0f lists/s\n",
+              bytes / rounds, bytes / cpu / 1e6, bytes / elapsed / 1e6, rounds / elapsed);
   return 0;
 }

@@ -24,4 +24,8 @@ Result<std::unique_ptr<Rows>> Stmt::QueryContext(const Context& ctx, std::span<c
   return db_->QueryContext(ctx, query_, args);
 }
 
+Result<std::unique_ptr<Tx>> DBTX::BeginTx(const Context&) {
+  return {nullptr, Error("this database handle cannot start a transaction")};
+}
+
 }  // namespace kez

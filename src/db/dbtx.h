@@ -67,6 +67,8 @@ class Stmt {
   std::string query_;
 };
 
+class Tx;
+
 class DBTX {
  public:
   virtual ~DBTX() = default;
@@ -76,6 +78,23 @@ class DBTX {
   virtual Result<std::unique_ptr<Rows>> QueryContext(const Context& ctx, std::string_view query,
                                                      std::span<const FieldRef> args) = 0;
   virtual Row QueryRowContext(const Context& ctx, std::string_view query, std::span<const FieldRef> args) = 0;
+  // Starts a transaction on a connection of its own, at isolation level READ
+  // COMMITTED: each statement sees what others committed before it ran, and
+  // rows read with FOR UPDATE stay locked until the transaction ends. A
+  // handle that cannot hold a connection (a transaction itself) returns an
+  // error.
+  virtual Result<std::unique_ptr<Tx>> BeginTx(const Context& ctx);
+};
+
+// A transaction: its statements run on the one connection it holds, one at a
+// time (a cursor must be closed before the next statement), and take effect
+// only when Commit succeeds. Destroying it without a successful Commit rolls
+// back and gives the connection back. Used by one thread.
+class Tx : public DBTX {
+ public:
+  // Ends the transaction keeping its changes; on failure nothing is kept.
+  // Statements after the end fail.
+  virtual Error Commit() = 0;
 };
 
 }  // namespace kez

@@ -25,6 +25,7 @@ struct Pool::Acquired {
 
 struct Pool::Running {
   std::unique_ptr<Conn> conn;
+  PoolTx* tx = nullptr;  // the transaction the connection goes back to, if any
   mysql::Prepared* prepared = nullptr;  // kept by conn
   MYSQL_STMT* stmt = nullptr;
   std::string_view query;
@@ -109,6 +110,85 @@ class MysqlRows final : public Rows {
   bool done_ = false;
   bool failed_ = false;
   bool closed_ = false;
+};
+
+namespace {
+
+// Runs a statement that yields no rows through the text protocol (transaction
+// control, which needs no preparing).
+Error RunText(Conn& conn, std::string_view sql) {
+  if (mysql_real_query(conn.raw(), sql.data(), sql.size()) == 0) return {};
+  Error err = mysql::LastError(conn.raw());
+  if (mysql::IsConnectionError(err.code())) conn.broken = true;
+  return err;
+}
+
+}  // namespace
+
+// A transaction over one connection of the pool. While a statement runs (or
+// a cursor is open) the connection is lent to it and conn_ is empty.
+class PoolTx final : public Tx {
+ public:
+  PoolTx(Pool* pool, std::unique_ptr<Conn> conn) : pool_(pool), conn_(std::move(conn)) {}
+  ~PoolTx() override { End(/*commit=*/false); }
+
+  Result<ExecResult> ExecContext(const Context& ctx, std::string_view query,
+                                 std::span<const FieldRef> args) override {
+    return pool_->Exec(ctx, query, args, this);
+  }
+  Result<std::unique_ptr<Stmt>> PrepareContext(const Context&, std::string_view query) override {
+    auto taken = Take();
+    if (!taken.error.ok()) return {nullptr, taken.error};
+    auto [stmt, err] = taken.conn->Prepare(query);
+    if (!err.ok() && mysql::IsConnectionError(err.code())) taken.conn->broken = true;
+    Return(std::move(taken.conn));
+    if (!err.ok()) return {nullptr, err};
+    return {std::make_unique<Stmt>(this, std::string(query)), {}};
+  }
+  Result<std::unique_ptr<Rows>> QueryContext(const Context& ctx, std::string_view query,
+                                             std::span<const FieldRef> args) override {
+    return pool_->Query(ctx, query, args, this);
+  }
+  Row QueryRowContext(const Context& ctx, std::string_view query, std::span<const FieldRef> args) override {
+    auto [rows, err] = QueryContext(ctx, query, args);
+    return Row(std::move(rows), err);
+  }
+  Result<std::unique_ptr<Tx>> BeginTx(const Context&) override {
+    return {nullptr, Error("a transaction cannot start another")};
+  }
+  Error Commit() override { return End(/*commit=*/true); }
+
+  // Lends the connection to a statement.
+  Pool::Acquired Take() {
+    if (ended_) return {nullptr, false, Error("the transaction has ended")};
+    if (!conn_) return {nullptr, false, Error("the transaction's connection is busy with an open cursor")};
+    if (conn_->broken) return {nullptr, false, Error("the transaction's connection was lost")};
+    return {std::move(conn_), false, {}};
+  }
+  void Return(std::unique_ptr<Conn> conn) { conn_ = std::move(conn); }
+
+ private:
+  Error End(bool commit) {
+    if (ended_) return commit ? Error("the transaction has ended") : Error();
+    ended_ = true;
+    if (!conn_) return Error("the transaction's connection is busy with an open cursor");
+    Error err;
+    if (conn_->broken) {
+      err = Error("the transaction's connection was lost");
+    } else if (commit) {
+      err = RunText(*conn_, "COMMIT");
+      if (!err.ok() && !conn_->broken && !RunText(*conn_, "ROLLBACK").ok()) conn_->broken = true;
+    } else if (!RunText(*conn_, "ROLLBACK").ok()) {
+      // Never hand on a connection that may still hold the transaction's locks.
+      conn_->broken = true;
+    }
+    pool_->Release(std::move(conn_));
+    return commit ? err : Error();
+  }
+
+  Pool* pool_;
+  std::unique_ptr<Conn> conn_;
+  bool ended_ = false;
 };
 
 Result<std::unique_ptr<Pool>> Pool::Open(const DbConfig& config) {
@@ -202,6 +282,7 @@ void Pool::Finish(Running& running) {
   if (running.conn->kill_sent && !running.conn->broken && !running.conn->Restore().ok()) {
     running.conn->broken = true;
   }
+  if (running.tx) return running.tx->Return(std::move(running.conn));
   Release(std::move(running.conn));
 }
 
@@ -215,15 +296,18 @@ void Pool::KillQuery(unsigned long thread_id) const {
 }
 
 Result<std::unique_ptr<Pool::Running>> Pool::Start(const Context& ctx, std::string_view query,
-                                                   std::span<const FieldRef> args) {
+                                                   std::span<const FieldRef> args, PoolTx* tx) {
   // A connection found broken before the statement reached the server is
   // replaced and the statement sent again; past that point, never.
   constexpr int kAttempts = 3;
   for (int attempt = 1;; ++attempt) {
-    Acquired acquired = Acquire(ctx);
+    // A transaction's connection is never swapped for another (reused stays
+    // false), so a statement of it is not sent again.
+    Acquired acquired = tx ? tx->Take() : Acquire(ctx);
     if (!acquired.error.ok()) return {nullptr, acquired.error};
     auto running = std::make_unique<Running>();
     running->conn = std::move(acquired.conn);
+    running->tx = tx;
     running->query = query;
     Conn* conn = running->conn.get();
     running->kill = ctx.OnCancel([this, conn] {
@@ -265,7 +349,12 @@ Result<std::unique_ptr<Pool::Running>> Pool::Start(const Context& ctx, std::stri
 
 Result<ExecResult> Pool::ExecContext(const Context& ctx, std::string_view query,
                                      std::span<const FieldRef> args) {
-  auto [running, err] = Start(ctx, query, args);
+  return Exec(ctx, query, args, nullptr);
+}
+
+Result<ExecResult> Pool::Exec(const Context& ctx, std::string_view query, std::span<const FieldRef> args,
+                              PoolTx* tx) {
+  auto [running, err] = Start(ctx, query, args, tx);
   if (!err.ok()) return {{}, err};
   ExecResult result{static_cast<int64_t>(mysql_stmt_insert_id(running->stmt)),
                     static_cast<int64_t>(mysql_stmt_affected_rows(running->stmt))};
@@ -290,7 +379,12 @@ Result<std::unique_ptr<Stmt>> Pool::PrepareContext(const Context& ctx, std::stri
 
 Result<std::unique_ptr<Rows>> Pool::QueryContext(const Context& ctx, std::string_view query,
                                                  std::span<const FieldRef> args) {
-  auto [running, err] = Start(ctx, query, args);
+  return Query(ctx, query, args, nullptr);
+}
+
+Result<std::unique_ptr<Rows>> Pool::Query(const Context& ctx, std::string_view query,
+                                          std::span<const FieldRef> args, PoolTx* tx) {
+  auto [running, err] = Start(ctx, query, args, tx);
   if (!err.ok()) return {nullptr, err};
   auto rows = std::make_unique<MysqlRows>(this, std::move(running), ctx);
   if (Error start = rows->Start(); !start.ok())
@@ -301,6 +395,25 @@ Result<std::unique_ptr<Rows>> Pool::QueryContext(const Context& ctx, std::string
 Row Pool::QueryRowContext(const Context& ctx, std::string_view query, std::span<const FieldRef> args) {
   auto [rows, err] = QueryContext(ctx, query, args);
   return Row(std::move(rows), err);
+}
+
+Result<std::unique_ptr<Tx>> Pool::BeginTx(const Context& ctx) {
+  // As in Start: a connection that turns out dead before the transaction
+  // began is replaced.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    Acquired acquired = Acquire(ctx);
+    if (!acquired.error.ok()) return {nullptr, acquired.error};
+    // The level applies to the next transaction only, so the connection
+    // goes back to the pool at the server's default.
+    Error err = RunText(*acquired.conn, "SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    if (err.ok()) err = RunText(*acquired.conn, "START TRANSACTION");
+    if (err.ok()) return {std::make_unique<PoolTx>(this, std::move(acquired.conn)), {}};
+    bool lost = acquired.conn->broken;
+    Release(std::move(acquired.conn));
+    if (lost && acquired.reused && attempt < kAttempts && !ctx.Done()) continue;
+    return {nullptr, err};
+  }
 }
 
 Error Pool::Ping(const Context& ctx) {

@@ -12,7 +12,9 @@
 // library are returned unchanged. A cancelled context abandons the statement
 // (the server is told to kill it) and the call returns Canceled().
 //
-// The pool must outlive every cursor taken from it.
+// BeginTx lends one connection to a transaction until it ends.
+//
+// The pool must outlive every cursor and transaction taken from it.
 #pragma once
 
 #include <condition_variable>
@@ -43,6 +45,7 @@ struct DbConfig {
 namespace mysql {
 class Conn;
 }
+class PoolTx;
 
 class Pool final : public DBTX {
  public:
@@ -67,6 +70,7 @@ class Pool final : public DBTX {
   Result<std::unique_ptr<Rows>> QueryContext(const Context& ctx, std::string_view query,
                                              std::span<const FieldRef> args) override;
   Row QueryRowContext(const Context& ctx, std::string_view query, std::span<const FieldRef> args) override;
+  Result<std::unique_ptr<Tx>> BeginTx(const Context& ctx) override;
 
   // A statement running on a connection of the pool; internal to the pool and
   // its cursors.
@@ -74,15 +78,22 @@ class Pool final : public DBTX {
 
  private:
   friend class MysqlRows;
+  friend class PoolTx;
   explicit Pool(const DbConfig& config, unsigned port);
 
   struct Acquired;
   Acquired Acquire(const Context& ctx);
   void Release(std::unique_ptr<mysql::Conn> conn);
-  // Takes a connection and executes query with args on it.
+  // Takes a connection (the transaction's, when `tx` is given) and executes
+  // query with args on it.
   Result<std::unique_ptr<Running>> Start(const Context& ctx, std::string_view query,
-                                         std::span<const FieldRef> args);
-  // Gives the statement's connection back, after repairing it when a kill was sent.
+                                         std::span<const FieldRef> args, PoolTx* tx);
+  Result<ExecResult> Exec(const Context& ctx, std::string_view query, std::span<const FieldRef> args,
+                          PoolTx* tx);
+  Result<std::unique_ptr<Rows>> Query(const Context& ctx, std::string_view query,
+                                      std::span<const FieldRef> args, PoolTx* tx);
+  // Gives the statement's connection back (to the pool or its transaction),
+  // after repairing it when a kill was sent.
   void Finish(Running& running);
   void KillQuery(unsigned long thread_id) const;
 

@@ -132,6 +132,19 @@ class Queries {
   Error UpdateLineItem(const Context& ctx, const UpdateLineItemParams& arg) const;
   Error DeleteLineItem(const Context& ctx, int32_t id) const;
 
+  // Every attachment row's stored file name (the `file` column), archived
+  // rows included.
+  Result<std::vector<std::string>> ListAttachmentFiles(const Context& ctx) const;
+
+  // Transactions: Begin starts one on the database handle (see
+  // DBTX::BeginTx); WithTx gives the operations that run inside it.
+  Result<std::unique_ptr<Tx>> Begin(const Context& ctx) const { return db_->BeginTx(ctx); }
+  static Queries WithTx(Tx& tx) { return Queries(tx); }
+  // Inside a transaction: locks the document's row until the transaction
+  // ends, so that work on the document's item numbers takes turns. NoRows()
+  // when there is no such document (then nothing is locked).
+  Error LockDocumentRow(const Context& ctx, int32_t document_id) const;
+
  private:
   DBTX* db_;
 };

@@ -3,11 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
+#include <set>
+#include <system_error>
 
 #include "handlers/files.h"
+#include "handlers/log.h"
 #include "handlers/shapes.h"
 #include "http/multipart.h"
 
@@ -26,22 +33,83 @@ bool IsDirectory(const char* path) {
   return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Uploads in progress are written under this prefix in the upload directory
+// and renamed when whole; a stored name always starts with a digit, so the
+// two never meet.
+constexpr std::string_view kTempPrefix = ".upload-";
+
 // The stored name: the seconds, an underscore and the client's file name.
 // When that is taken (the same name uploaded within the same second) the
 // seconds get a counter, "<seconds>-2_<name>", "-3", ..., so the client's
 // name stays whole after the first underscore. Control characters become
 // '_' so that no name can hide a line break or cut the path short; the
 // name has no '/' left, and the prefix keeps "", "." and ".." inside the
-// directory as ordinary names.
+// directory as ordinary names. A client name too long for the file system
+// is shortened, keeping its extension (the row keeps the name in full).
 std::string StoredName(int64_t seconds, std::string_view client_name, int attempt) {
   std::string name = std::to_string(seconds);
   if (attempt > 1) name += "-" + std::to_string(attempt);
   name += '_';
+  std::string clean;
   for (char c : client_name) {
     unsigned char u = static_cast<unsigned char>(c);
-    name += u < 0x20 || u == 0x7f ? '_' : c;
+    clean += u < 0x20 || u == 0x7f ? '_' : c;
   }
-  return name;
+  return name + FitFileName(clean, kMaxFileNameBytes - name.size());
+}
+
+// A name for an upload in progress that no other upload of this process
+// uses (one left by an earlier process is skipped when the name is taken).
+std::string TempName() {
+  static std::atomic<uint64_t> counter{0};
+  return std::string(kTempPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+}
+
+// Stores the upload whole under a free stored name and returns that name, or
+// "" on failure. The content is written under a temporary name, flushed to
+// the disk and only then linked to its stored name, so a crash at any point
+// leaves no partial file under a stored name (at most a temporary file,
+// which start-up removes).
+std::string StoreUpload(const http::FilePart& file, int64_t seconds) {
+  const std::string dir = kAttachmentsDir;
+  std::string error, temp;
+  http::FilePart::SaveResult saved = http::FilePart::SaveResult::kExists;
+  for (int attempt = 1; attempt <= kMaxNameTries && saved == http::FilePart::SaveResult::kExists; ++attempt) {
+    temp = dir + "/" + TempName();
+    saved = file.SaveAs(temp, &error);
+  }
+  if (saved != http::FilePart::SaveResult::kSaved) {
+    if (saved == http::FilePart::SaveResult::kWriteFailed) ::unlink(temp.c_str());
+    return "";
+  }
+  std::string stored;
+  if (SyncFile(temp, &error)) {
+    for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
+      std::string name = StoredName(seconds, file.filename(), attempt);
+      // link never replaces a file: a name taken in the meantime is skipped.
+      if (::link(temp.c_str(), (dir + "/" + name).c_str()) == 0) {
+        stored = std::move(name);
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  ::unlink(temp.c_str());
+  if (!stored.empty() && !SyncDirectory(dir, &error)) {
+    ::unlink((dir + "/" + stored).c_str());
+    stored.clear();
+  }
+  return stored;
+}
+
+// A file name fit for a log line: control characters as '?'.
+std::string Printable(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  return out;
 }
 
 // The upload's fields: the query string first, then the body's value parts.
@@ -91,14 +159,12 @@ void AttachmentHandler::Create(http::Request& req, http::ResponseWriter& w) {
   const int64_t seconds = std::time(nullptr);
   std::string dir_error;
   if (!MakeDirs(kAttachmentsDir, &dir_error)) return WriteError(w, 500, "Failed to create attachments directory");
-  std::string stored, path;
-  http::FilePart::SaveResult saved = http::FilePart::SaveResult::kExists;
-  for (int attempt = 1; attempt <= kMaxNameTries && saved == http::FilePart::SaveResult::kExists; ++attempt) {
-    stored = StoredName(seconds, file->filename(), attempt);
-    path = std::string(kAttachmentsDir) + "/" + stored;
-    saved = file->SaveAs(path, &error);
-  }
-  if (saved != http::FilePart::SaveResult::kSaved) return WriteError(w, 500, "Failed to save file");
+  // The file is in place before its row: a crash between the two leaves a
+  // whole file without a row, which start-up reports, never a row without
+  // its file.
+  const std::string stored = StoreUpload(*file, seconds);
+  if (stored.empty()) return WriteError(w, 500, "Failed to save file");
+  const std::string path = std::string(kAttachmentsDir) + "/" + stored;
 
   fields.values.insert(fields.values.end(), form.values.begin(), form.values.end());
   CreateAttachmentParams params;
@@ -135,6 +201,47 @@ void AttachmentHandler::Update(http::Request& req, http::ResponseWriter& w) {
 
 void AttachmentHandler::Delete(http::Request& req, http::ResponseWriter& w) {
   ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.DeleteAttachment(ctx, id); });
+}
+
+void CheckAttachmentFiles(const Queries& queries, const Context& ctx) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(kAttachmentsDir, ec)) return;
+  auto [files, err] = queries.ListAttachmentFiles(ctx);
+  if (!err.ok()) return Log("Could not check " + std::string(kAttachmentsDir) + ": " + err.message());
+  const std::set<std::string, std::less<>> listed(files.begin(), files.end());
+  std::vector<std::string> unlisted;
+  int removed = 0;
+  fs::directory_iterator it(kAttachmentsDir, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(kTempPrefix)) {
+      // An upload that never finished: nobody has seen it, so it goes.
+      if (fs::remove(it->path(), ec)) ++removed;
+      ec.clear();
+      continue;
+    }
+    if (!listed.contains(name)) unlisted.push_back(name);
+  }
+  if (ec) return Log("Could not check " + std::string(kAttachmentsDir) + ": " + ec.message());
+  if (unlisted.empty() && removed == 0) return;
+  std::sort(unlisted.begin(), unlisted.end());
+  std::string line = "Checked " + std::string(kAttachmentsDir) + ": ";
+  if (!unlisted.empty()) {
+    // Kept: they are somebody's uploads, and only a person can tell whether
+    // they should be attached again or deleted.
+    constexpr size_t kNamesShown = 20;
+    line += std::to_string(unlisted.size()) + " file(s) with no attachment row, kept (";
+    for (size_t i = 0; i < unlisted.size() && i < kNamesShown; ++i) {
+      if (i > 0) line += ", ";
+      line += Printable(unlisted[i]);
+    }
+    if (unlisted.size() > kNamesShown) line += ", and " + std::to_string(unlisted.size() - kNamesShown) + " more";
+    line += ")";
+    if (removed > 0) line += "; ";
+  }
+  if (removed > 0) line += std::to_string(removed) + " unfinished upload(s) removed";
+  Log(line);
 }
 
 }  // namespace kez

@@ -1,7 +1,8 @@
 // AttachmentHandler: files uploaded against a principle, each stored under
 // webroot/attachments_files with a row that describes it. The upload reads
 // a multipart body as it streams in (any size; large files never sit in
-// memory); removing an attachment only archives its row and keeps the file.
+// memory) and stores the file whole before its row is inserted; removing an
+// attachment only archives its row and keeps the file.
 // Immutable; shared by all requests, which may upload concurrently.
 #pragma once
 
@@ -33,5 +34,12 @@ class AttachmentHandler {
 };
 
 std::unique_ptr<AttachmentHandler> NewAttachmentHandler(Queries& queries);
+
+// The start-up check of the upload directory. Removes the temporary files of
+// uploads that never finished (the server ended mid-upload) and looks for
+// stored files that no attachment row names (it ended between storing a file
+// and inserting its row); those are kept. What it found goes into one log
+// line; when all is in order it logs nothing.
+void CheckAttachmentFiles(const Queries& queries, const Context& ctx);
 
 }  // namespace kez

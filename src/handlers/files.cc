@@ -1,11 +1,40 @@
 #include "handlers/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace kez {
+namespace {
+
+// Extensions longer than this are part of the name rather than a type.
+constexpr size_t kMaxExtensionBytes = 16;
+
+// The first `max_bytes` bytes of `s`, less a UTF-8 character that would be split.
+std::string_view CutUTF8(std::string_view s, size_t max_bytes) {
+  if (s.size() <= max_bytes) return s;
+  size_t end = max_bytes;
+  // Back up over continuation bytes (10xxxxxx) to the start of the cut character.
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
+bool Sync(const std::string& path, int flags, std::string* error) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = ::fsync(fd) == 0;
+  if (!ok) *error = "fsync " + path + ": " + std::strerror(errno);
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
 
 bool MakeDirs(const std::string& path, std::string* error) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
@@ -22,6 +51,23 @@ bool MakeDirs(const std::string& path, std::string* error) {
     return false;
   }
   return true;
+}
+
+std::string FitFileName(std::string_view name, size_t max_bytes) {
+  if (name.size() <= max_bytes) return std::string(name);
+  size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= kMaxExtensionBytes &&
+      name.size() - dot < max_bytes) {
+    std::string_view extension = name.substr(dot);
+    return std::string(CutUTF8(name.substr(0, dot), max_bytes - extension.size())) + std::string(extension);
+  }
+  return std::string(CutUTF8(name, max_bytes));
+}
+
+bool SyncFile(const std::string& path, std::string* error) { return Sync(path, O_RDONLY, error); }
+
+bool SyncDirectory(const std::string& path, std::string* error) {
+  return Sync(path, O_RDONLY | O_DIRECTORY, error);
 }
 
 }  // namespace kez

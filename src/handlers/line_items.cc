@@ -70,13 +70,37 @@ void AnswerWord(http::ResponseWriter& w, int status, std::string_view word) {
   w.Write(word);
 }
 
-// Two items may be given the same number when they are added to one document
-// at the same moment: nothing locks the document between the two statements.
-Result<std::string> NextItemNumberOf(const Queries& queries, const Context& ctx, int32_t document_id) {
-  auto [max, err] = queries.GetMaxItemNumber(ctx, document_id);
-  if (!err.ok()) return {"", err};
-  return {NextItemNumber(max), Error()};
-}
+// An add in progress: a transaction that holds the document's row lock, and
+// the number read under it. Adds to one document at the same moment take
+// turns from reading the number to inserting the item, so no two of them get
+// the same number. Dropping it without Insert rolls back (only reads ran).
+class NumberedAdd {
+ public:
+  // Starts the transaction, locks the document and reads the next number.
+  // A document that does not exist locks nothing; the number is still read.
+  Error Begin(const Queries& queries, const Context& ctx, int32_t document_id) {
+    auto [tx, err] = queries.Begin(ctx);
+    if (!err.ok()) return err;
+    tx_ = std::move(tx);
+    Queries in_tx = Queries::WithTx(*tx_);
+    if (Error lock = in_tx.LockDocumentRow(ctx, document_id); !lock.ok() && !(lock == NoRows())) return lock;
+    auto [max, max_err] = in_tx.GetMaxItemNumber(ctx, document_id);
+    if (!max_err.ok()) return max_err;
+    next_ = NextItemNumber(max);
+    return {};
+  }
+  const std::string& next() const { return next_; }
+  // Inserts the item and commits, which releases the lock.
+  Result<ExecResult> Insert(const Context& ctx, const CreateLineItemParams& params) {
+    auto result = Queries::WithTx(*tx_).CreateLineItem(ctx, params);
+    if (result.error.ok()) result.error = tx_->Commit();
+    return result;
+  }
+
+ private:
+  std::unique_ptr<Tx> tx_;
+  std::string next_;
+};
 
 // "$" and the amount when there is one, else the price text, else a dash.
 std::string PriceCell(const NullableString& amount, const NullableString& text) {
@@ -159,17 +183,15 @@ void LineItemHandler::Create(http::Request& req, http::ResponseWriter& w) {
   http::Form form;
   if (!ReadForm(req, w, &form)) return;
   CreateLineItemParams params;
-  {
-    RequestContext ctx(req);
-    auto [next, err] = NextItemNumberOf(queries_, ctx, *document_id);
-    if (!err.ok()) return WriteError(w, 500, err.message());
-    params.item_number = std::move(next);
-  }
+  RequestContext ctx(req);
+  NumberedAdd add;
+  if (Error err = add.Begin(queries_, ctx, *document_id); !err.ok()) return WriteError(w, 500, err.message());
+  params.item_number = add.next();
   FillFromForm(form, FormSource::kFormRoute, &params);
   params.document_id = *document_id;
   // Keys of a JSON body replace the form's values, the item number included.
   if (IsJSONBody(req) && !DecodeJSONBody(req, w, &params)) return;
-  AnswerCreate(req, w, kNotices, [&](const Context& ctx) { return queries_.CreateLineItem(ctx, params); });
+  AnswerCreate(req, w, kNotices, [&](const Context& insert_ctx) { return add.Insert(insert_ctx, params); });
 }
 
 void LineItemHandler::Update(http::Request& req, http::ResponseWriter& w) {
@@ -197,13 +219,13 @@ void LineItemHandler::AjaxAdd(http::Request& req, http::ResponseWriter& w) {
   auto document_id = ParseID(form.Get("document_id"));
   if (!document_id) return AnswerWord(w, 400, kFailure);
   RequestContext ctx(req);
-  auto [next, err] = NextItemNumberOf(queries_, ctx, *document_id);
-  if (!err.ok()) return AnswerWord(w, 500, kFailure);
+  NumberedAdd add;
+  if (!add.Begin(queries_, ctx, *document_id).ok()) return AnswerWord(w, 500, kFailure);
   CreateLineItemParams params;
   FillFromForm(form, FormSource::kScript, &params);
-  params.item_number = std::move(next);
+  params.item_number = add.next();
   params.document_id = *document_id;
-  if (!queries_.CreateLineItem(ctx, params).error.ok()) return AnswerWord(w, 500, kFailure);
+  if (!add.Insert(ctx, params).error.ok()) return AnswerWord(w, 500, kFailure);
   AnswerWord(w, 200, kSuccess);
 }
 

@@ -2,8 +2,10 @@
 // create, update, delete), the form routes of the document page's editor,
 // three script endpoints that answer a bare word (SUCCESS, FAILURE, NO-DATA)
 // and the document's rows as an HTML table body for the page's script.
-// New items get the document's highest item number plus one. Immutable;
-// shared by all requests.
+// New items get the document's highest item number plus one, read and
+// inserted in one transaction holding the document's row lock, so adds that
+// race on one document still get distinct numbers. Immutable; shared by all
+// requests.
 #pragma once
 
 #include <memory>

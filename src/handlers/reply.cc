@@ -9,17 +9,25 @@ void WriteError(http::ResponseWriter& w, int status, std::string_view message) {
   w.header().Set("Content-Type", "text/plain; charset=utf-8");
   w.header().Set("X-Content-Type-Options", "nosniff");
   w.WriteHeader(status);
-  std::string body(message);
+  std::string body;
+  body.reserve(message.size() + 1);
+  body.append(message);
   body += '\n';
-  w.Write(body);
+  w.WriteWhole(std::move(body));
 }
 
 void WriteJSONText(http::ResponseWriter& w, int status, std::string_view json) {
+  std::string body;
+  body.reserve(json.size() + 1);
+  body.append(json);
+  WriteJSONBody(w, status, std::move(body));
+}
+
+void WriteJSONBody(http::ResponseWriter& w, int status, std::string json) {
   w.header().Set("Content-Type", "application/json");
   w.WriteHeader(status);
-  std::string body(json);
-  body += '\n';
-  w.Write(body);
+  json += '\n';
+  w.WriteWhole(std::move(json));
 }
 
 void WriteCreatedID(http::ResponseWriter& w, int64_t id) {
@@ -28,11 +36,13 @@ void WriteCreatedID(http::ResponseWriter& w, int64_t id) {
 
 void WriteNoContent(http::ResponseWriter& w) { w.WriteHeader(204); }
 
-void WriteHTML(http::ResponseWriter& w, std::string_view html) {
+void WriteHTML(http::ResponseWriter& w, std::string&& html) {
   w.header().Set("Content-Type", "text/html");
   w.WriteHeader(200);
-  w.Write(html);
+  w.WriteWhole(std::move(html));
 }
+
+void WriteHTML(http::ResponseWriter& w, std::string_view html) { WriteHTML(w, std::string(html)); }
 
 void WriteAssembledList(http::ResponseWriter& w, const std::vector<json::Object>& items) {
   if (items.empty()) return WriteJSONText(w, 200, "null");
@@ -42,7 +52,7 @@ void WriteAssembledList(http::ResponseWriter& w, const std::vector<json::Object>
     json += item.ToJson();
   }
   json += ']';
-  WriteJSONText(w, 200, json);
+  WriteJSONBody(w, 200, std::move(json));
 }
 
 bool IsPartialRequest(const http::Request& req) { return req.headers.Get("HX-Request") == "true"; }

@@ -20,10 +20,12 @@ void WriteError(http::ResponseWriter& w, int status, std::string_view message);
 
 // "application/json", the status, the JSON text and a line feed.
 void WriteJSONText(http::ResponseWriter& w, int status, std::string_view json);
+// The same for JSON text the caller hands over: it becomes the reply body.
+void WriteJSONBody(http::ResponseWriter& w, int status, std::string json);
 
 template <class T>
 void WriteJSON(http::ResponseWriter& w, int status, const T& value) {
-  WriteJSONText(w, status, json::Marshal(value));
+  WriteJSONBody(w, status, json::Marshal(value));
 }
 
 // 201 with {"id":<id>}.
@@ -32,8 +34,11 @@ void WriteCreatedID(http::ResponseWriter& w, int64_t id);
 // 204, no body and no content type.
 void WriteNoContent(http::ResponseWriter& w);
 
-// 200 with "text/html" and the fragment as it is.
+// 200 with "text/html" and the fragment as it is; a string handed over
+// becomes the reply body without a copy.
+void WriteHTML(http::ResponseWriter& w, std::string&& html);
 void WriteHTML(http::ResponseWriter& w, std::string_view html);
+inline void WriteHTML(http::ResponseWriter& w, const char* html) { WriteHTML(w, std::string_view(html)); }
 
 // 200 with a list that the handler put together item by item: a JSON array,
 // or null when there are no items.

@@ -6,6 +6,7 @@
 // Used by the one request thread only.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "http/headers.h"
@@ -22,6 +23,10 @@ class ResponseWriter {
   // Appends body bytes (sending status 200 first if no status was set).
   // Returns false once the client is gone; later writes are dropped.
   virtual bool Write(std::string_view data) = 0;
+  // The whole body in one piece. When nothing was written before, the text
+  // becomes the reply body as it is (no copy) and goes out with a
+  // Content-Length; otherwise it is appended like Write.
+  virtual bool WriteWhole(std::string body) { return Write(body); }
 };
 
 // The reason phrase of a status code ("Not Found"), or "" for unknown codes.

@@ -1,5 +1,6 @@
 #include "http/router.h"
 
+#include "http/cross_site.h"
 #include "http/path.h"
 
 namespace kez::http {
@@ -144,6 +145,7 @@ void Router::Dispatch(const Match& m, Request& req, ResponseWriter& w) {
       NotFound(w);
       return;
     case Outcome::kFound:
+      if (RefuseCrossSite(req, m.options.get_changes_state)) return WriteCrossSiteRefusal(w);
       for (auto& [k, v] : m.vars) req.vars[k] = v;
       (*m.handler)(req, w);
       return;

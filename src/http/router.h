@@ -23,6 +23,9 @@ struct RouteOptions {
   // The handler reads its body through Request::body_reader instead of
   // receiving it whole (uploads of any size).
   bool stream_body = false;
+  // A GET of this route writes something (a file, a row), so another site's
+  // page must not be able to trigger it either (see cross_site.h).
+  bool get_changes_state = false;
   // The handler never blocks (no database, no body to wait for): it runs on
   // the I/O thread with its reply kept whole, so it answers even when every
   // worker is busy.
@@ -52,7 +55,9 @@ class Router {
   Match Find(std::string_view method, std::string_view path, std::string_view raw_query) const;
 
   // Answers a request completely: 301 to the clean path, the handler, 405 with
-  // an empty body or the 404 "404 page not found".
+  // an empty body or the 404 "404 page not found". A request that would
+  // change data and that a browser sent from another site's page gets the
+  // 403 of cross_site.h instead of the handler.
   void Serve(Request& req, ResponseWriter& w) const { Dispatch(Find(req.method, req.path, req.raw_query), req, w); }
   // The same for a match found earlier (the server matches before it reads a body).
   static void Dispatch(const Match& match, Request& req, ResponseWriter& w);

@@ -5,6 +5,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <future>
@@ -15,7 +16,7 @@
 #include <unordered_map>
 
 #include "http/path.h"
-#include "http/sniff.h"
+#include "http/reply_writer.h"
 #include "http/worker_pool.h"
 
 namespace kez::http {
@@ -27,8 +28,6 @@ using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr size_t kFlushThreshold = 64 * 1024;
 
 // The most unparsed bytes a connection holds. A request head, a chunk-size
 // line and a chunked body's trailer must each fit whole, so this bounds the
@@ -125,26 +124,6 @@ void LogTo(const std::function<void(std::string_view)>& log, const std::string& 
   }
 }
 
-std::string HttpDate() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-  return buf;
-}
-
-bool BodyAllowed(int status) { return status >= 200 && status != 204 && status != 304; }
-
-// Header values must never carry line breaks into the reply.
-std::string SafeHeaderText(std::string_view v) {
-  std::string out(v);
-  for (char& c : out) {
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-  }
-  return out;
-}
-
 std::string PlainReply(int status, std::string_view text) {
   std::string body = std::string(text) + "\n";
   char head[256];
@@ -225,26 +204,27 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  // Called from a worker: sends bytes and waits until they are written.
-  // Returns false when the connection failed.
-  bool WriteBlocking(std::string data) {
-    auto done = std::make_shared<std::promise<bool>>();
-    auto future = done->get_future();
-    auto owned = std::make_shared<std::string>(std::move(data));
-    net::post(stream_.get_executor(), [self = shared_from_this(), owned, done] {
+  // Called from a worker while its handler runs: sends the reply bytes
+  // framed so far and waits until they are written (they stay in place
+  // meanwhile, so nothing is copied). Returns false when the connection failed.
+  bool FlushBlocking() {
+    std::promise<bool> done;
+    auto future = done.get_future();
+    net::post(stream_.get_executor(), [self = shared_from_this(), &done] {
       if (self->client_gone_) {
-        done->set_value(false);
+        done.set_value(false);
         return;
       }
       self->stream_.expires_after(self->opts_.io_timeout);
-      net::async_write(self->stream_, net::buffer(*owned),
-                       [self, owned, done](beast::error_code ec, size_t) {
-                         self->stream_.expires_never();
-                         if (ec) self->client_gone_ = true;
-                         done->set_value(!ec);
-                       });
+      net::async_write(self->stream_, self->ReplyBuffers(), [self, &done](beast::error_code ec, size_t) {
+        self->stream_.expires_never();
+        if (ec) self->client_gone_ = true;
+        done.set_value(!ec);
+      });
     });
-    return future.get();
+    bool ok = future.get();
+    reply_.Clear();
+    return ok;
   }
 
   // Called from a worker: reads the next piece of a streamed body.
@@ -282,8 +262,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
  private:
-  class Writer;
   class StreamReader;
+
+  std::array<net::const_buffer, 3> ReplyBuffers() const {
+    return {net::buffer(reply_.head), net::buffer(reply_.body), net::buffer(reply_.tail)};
+  }
 
   bool StreamDone() {
     auto done = std::make_shared<std::promise<bool>>();
@@ -417,18 +400,22 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
   void ReadWholeBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
-  // Runs the handler; returns the reply's last bytes and whether the
-  // connection may stay open. A handler that throws is logged and answered
-  // with 500 when nothing of its reply has gone out yet; else the connection
-  // is closed, as the reply cannot be completed.
-  std::pair<std::string, bool> RunHandler(const Router::Match& match, Request& req, bool buffered);
+  // Runs the handler, leaving the reply's last bytes in reply_; returns
+  // whether the connection may stay open. A handler that throws is logged
+  // and answered with 500 when nothing of its reply has gone out yet; else
+  // the connection is closed, as the reply cannot be completed.
+  bool RunHandler(const Router::Match& match, Request& req, bool buffered);
 
-  void SendLast(std::string last, bool keep) {
-    if (last.empty() || client_gone_) return AfterReply(keep);
-    auto owned = std::make_shared<std::string>(std::move(last));
+  // Sends the reply's last bytes (in reply_) in one gathered write.
+  void SendLast(bool keep) {
+    if (reply_.empty() || client_gone_) {
+      reply_.Clear();
+      return AfterReply(keep);
+    }
     stream_.expires_after(opts_.io_timeout);
-    net::async_write(stream_, net::buffer(*owned), [self = shared_from_this(), owned, keep](beast::error_code ec, size_t) {
+    net::async_write(stream_, ReplyBuffers(), [self = shared_from_this(), keep](beast::error_code ec, size_t) {
       self->stream_.expires_never();
+      self->reply_.Clear();
       if (ec) self->client_gone_ = true;
       self->AfterReply(keep && !ec);
     });
@@ -505,6 +492,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool client_gone_ = false;
   bool awaiting_request_ = false;
   std::function<void()> after_watch_;
+  // The reply being sent; its buffers are reused from one request to the next.
+  ReplyBytes reply_;
   std::shared_ptr<CancelSignal> current_cancel_;
   Clock::time_point body_start_;
   size_t body_bytes_ = 0;
@@ -520,108 +509,6 @@ class Session::StreamReader : public BodyReader {
 
  private:
   std::shared_ptr<Session> s_;
-};
-
-class Session::Writer : public ResponseWriter {
- public:
-  // `buffered`: the whole reply is kept until Finish (for handlers that run
-  // on the I/O thread, which cannot wait for their own writes).
-  Writer(Session& s, bool head, bool close, bool buffered = false)
-      : s_(s), head_(head), close_(close), buffered_(buffered) {}
-
-  Headers& header() override { return headers_; }
-  void WriteHeader(int status) override {
-    if (status_ == 0) status_ = status;
-  }
-  bool Write(std::string_view data) override {
-    if (failed_) return false;
-    if (status_ == 0) status_ = 200;
-    buf_.append(data);
-    if (!buffered_ && buf_.size() >= kFlushThreshold) Flush(false);
-    return !failed_;
-  }
-  // The reply's last bytes, for the session to send without a worker
-  // waiting on them.
-  std::string Finish() {
-    if (status_ == 0) status_ = 200;
-    if (failed_) return {};
-    return Pending(true);
-  }
-  bool failed() const { return failed_; }
-  // Whether some of the reply has gone out.
-  bool started() const { return sent_header_; }
-
- private:
-  void Flush(bool final) {
-    if (failed_) return;
-    std::string out = Pending(final);
-    if (!out.empty()) failed_ = !s_.WriteBlocking(std::move(out));
-  }
-
-  // Everything buffered, framed for the wire (headers first if not yet sent).
-  std::string Pending(bool final) {
-    bool body = BodyAllowed(status_) && !head_;
-    std::string out;
-    if (!sent_header_) {
-      out = Head(final);
-      sent_header_ = true;
-    }
-    if (body && !buf_.empty()) {
-      if (chunked_) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%zx\r\n", buf_.size());
-        out += size;
-        out += buf_;
-        out += "\r\n";
-      } else {
-        out += buf_;
-      }
-    }
-    buf_.clear();
-    if (final && chunked_ && body) out += "0\r\n\r\n";
-    return out;
-  }
-
-  std::string Head(bool final) {
-    if (BodyAllowed(status_)) {
-      if (!headers_.Has("Content-Type") && !buf_.empty()) {
-        headers_.Set("Content-Type", DetectContentType(buf_));
-      }
-      if (!headers_.Has("Content-Length") && !headers_.Has("Transfer-Encoding")) {
-        if (final) {
-          headers_.Set("Content-Length", std::to_string(buf_.size()));
-        } else {
-          chunked_ = true;
-          headers_.Set("Transfer-Encoding", "chunked");
-        }
-      }
-    } else {
-      headers_.Del("Content-Length");
-      headers_.Del("Transfer-Encoding");
-    }
-    if (!headers_.Has("Date")) headers_.Set("Date", HttpDate());
-    if (close_ || s_.stopping()) headers_.Set("Connection", "close");
-    std::string out = "HTTP/1.1 " + std::to_string(status_) + " " + std::string(StatusText(status_)) + "\r\n";
-    for (const auto& [k, v] : headers_.fields()) {
-      out += SafeHeaderText(k);
-      out += ": ";
-      out += SafeHeaderText(v);
-      out += "\r\n";
-    }
-    out += "\r\n";
-    return out;
-  }
-
-  Session& s_;
-  bool head_;
-  bool close_;
-  bool buffered_;
-  Headers headers_;
-  int status_ = 0;
-  std::string buf_;
-  bool sent_header_ = false;
-  bool chunked_ = false;
-  bool failed_ = false;
 };
 
 namespace {
@@ -680,34 +567,36 @@ void Session::ReadWholeBody(std::shared_ptr<Request> req, std::shared_ptr<Router
                          });
 }
 
-std::pair<std::string, bool> Session::RunHandler(const Router::Match& match, Request& req, bool buffered) {
-  Writer w(*this, head_request_, !keep_alive_ || shared_.stopping, buffered);
+bool Session::RunHandler(const Router::Match& match, Request& req, bool buffered) {
+  std::function<bool()> flush;
+  if (!buffered) flush = [this] { return FlushBlocking(); };
+  ReplyWriter w(&reply_, head_request_, [this] { return !keep_alive_ || stopping(); }, std::move(flush));
   try {
     Router::Dispatch(match, req, w);
-    std::string last = w.Finish();
-    return {std::move(last), keep_alive_ && !w.failed()};
+    w.Finish();
+    return keep_alive_ && !w.failed();
   } catch (const std::exception& e) {
     shared_.Log("http: " + req.method + " " + req.path + " failed: " + e.what());
   } catch (...) {
     shared_.Log("http: " + req.method + " " + req.path + " failed: unknown exception");
   }
   // A reply already under way cannot be completed: closing tells the client.
-  if (w.started()) return {std::string(), false};
-  return {PlainReply(500, "500 Internal Server Error"), false};
+  reply_.Clear();
+  if (!w.started()) reply_.head = PlainReply(500, "500 Internal Server Error");
+  return false;
 }
 
 void Session::Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match) {
   stream_.expires_never();
   current_cancel_ = req->cancel;
   if (NeedsNoWorker(*match)) {
-    auto [last, keep] = RunHandler(*match, *req, /*buffered=*/true);
-    return SendLast(std::move(last), keep);
+    bool keep = RunHandler(*match, *req, /*buffered=*/true);
+    return SendLast(keep);
   }
   workers_.Post([self = shared_from_this(), req, match] {
-    auto [last, keep] = self->RunHandler(*match, *req, /*buffered=*/false);
+    bool keep = self->RunHandler(*match, *req, /*buffered=*/false);
     req->body_reader.reset();
-    net::post(self->stream_.get_executor(),
-              [self, keep, last = std::move(last)]() mutable { self->SendLast(std::move(last), keep); });
+    net::post(self->stream_.get_executor(), [self, keep] { self->SendLast(keep); });
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace kez::json {
 namespace {
@@ -18,6 +19,32 @@ constexpr auto kSpecial = [] {
   for (int c = 0x80; c < 0x100; ++c) table[c] = true;
   return table;
 }();
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// Whether any of the eight bytes in w is special (see kSpecial). Exact as a
+// yes/no answer, which is all the scan needs: it then looks byte by byte.
+inline bool AnySpecial(uint64_t w) {
+  auto has_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  uint64_t hit = w & kHighs;                 // non-ASCII
+  hit |= (w - kOnes * 0x20) & ~w & kHighs;   // below 0x20
+  hit |= has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\')) | has_zero(w ^ (kOnes * '<')) |
+         has_zero(w ^ (kOnes * '>')) | has_zero(w ^ (kOnes * '&'));
+  return hit != 0;
+}
+
+// The position of the first special byte at or after i, or n.
+inline size_t SkipPlain(const char* p, size_t i, size_t n) {
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (AnySpecial(w)) break;
+    i += 8;
+  }
+  while (i < n && !kSpecial[static_cast<unsigned char>(p[i])]) ++i;
+  return i;
+}
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does
 // not start one (overlong forms, surrogates and code points past U+10FFFF
@@ -58,30 +85,76 @@ void AppendUnicodeEscape(unsigned code, std::string* out) {
   out->append(buf, 6);
 }
 
+// Two decimal digits at p.
+inline void Put2(char* p, int v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+// A quoted timestamp in one append. Years outside 0..9999 and zone offsets
+// are rare; they take the general formatter.
+void AppendQuotedTime(const Timestamp& t, std::string* out) {
+  CivilTime c = t.Civil();
+  if (c.year < 0 || c.year > 9999 || t.OffsetSeconds() != 0) {
+    out->push_back('"');
+    AppendRfc3339(t, out);
+    out->push_back('"');
+    return;
+  }
+  char buf[40];
+  buf[0] = '"';
+  Put2(buf + 1, c.year / 100);
+  Put2(buf + 3, c.year % 100);
+  buf[5] = '-';
+  Put2(buf + 6, c.month);
+  buf[8] = '-';
+  Put2(buf + 9, c.day);
+  buf[11] = 'T';
+  Put2(buf + 12, c.hour);
+  buf[14] = ':';
+  Put2(buf + 15, c.minute);
+  buf[17] = ':';
+  Put2(buf + 18, c.second);
+  size_t len = 20;
+  if (c.nanosecond != 0) {
+    buf[len++] = '.';
+    int ns = c.nanosecond;
+    char digits[9];
+    for (int k = 8; k >= 0; --k, ns /= 10) digits[k] = static_cast<char>('0' + ns % 10);
+    int keep = 9;
+    while (digits[keep - 1] == '0') --keep;
+    std::memcpy(buf + len, digits, keep);
+    len += keep;
+  }
+  buf[len++] = 'Z';
+  buf[len++] = '"';
+  out->append(buf, len);
+}
+
 }  // namespace
 
 void AppendString(std::string_view s, std::string* out) {
+  const char* p = s.data();
+  const size_t n = s.size();
   out->push_back('"');
   size_t run = 0;  // start of the bytes not yet copied
   size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (!kSpecial[c]) {
-      ++i;
-      continue;
-    }
+  for (;;) {
+    i = SkipPlain(p, i, n);
+    if (i >= n) break;
+    unsigned char c = static_cast<unsigned char>(p[i]);
     if (c >= 0x80) {
       size_t len = ValidSequence(s, i);
       // U+2028 and U+2029 (E2 80 A8/A9) break JavaScript string literals.
-      bool separator = len == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-                       (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8;
+      bool separator = len == 3 && c == 0xE2 && static_cast<unsigned char>(p[i + 1]) == 0x80 &&
+                       (static_cast<unsigned char>(p[i + 2]) & 0xFE) == 0xA8;
       if (len != 0 && !separator) {
         i += len;
         continue;
       }
-      out->append(s.data() + run, i - run);
+      out->append(p + run, i - run);
       if (separator) {
-        AppendUnicodeEscape(static_cast<unsigned char>(s[i + 2]) == 0xA8 ? 0x2028 : 0x2029, out);
+        AppendUnicodeEscape(static_cast<unsigned char>(p[i + 2]) == 0xA8 ? 0x2028 : 0x2029, out);
         i += 3;
       } else {
         AppendUnicodeEscape(0xFFFD, out);
@@ -90,22 +163,22 @@ void AppendString(std::string_view s, std::string* out) {
       run = i;
       continue;
     }
-    out->append(s.data() + run, i - run);
+    out->append(p + run, i - run);
     switch (c) {
       case '"':
-        out->append("\\\"");
+        out->append("\\\"", 2);
         break;
       case '\\':
-        out->append("\\\\");
+        out->append("\\\\", 2);
         break;
       case '\n':
-        out->append("\\n");
+        out->append("\\n", 2);
         break;
       case '\r':
-        out->append("\\r");
+        out->append("\\r", 2);
         break;
       case '\t':
-        out->append("\\t");
+        out->append("\\t", 2);
         break;
       default:
         AppendUnicodeEscape(c, out);
@@ -114,7 +187,7 @@ void AppendString(std::string_view s, std::string* out) {
     ++i;
     run = i;
   }
-  out->append(s.data() + run, s.size() - run);
+  out->append(p + run, n - run);
   out->push_back('"');
 }
 
@@ -165,21 +238,23 @@ void Writer::Int(int64_t value) {
 
 void Writer::Bool(bool value) {
   Separate();
-  out_->append(value ? "true" : "false");
+  if (value) {
+    out_->append("true", 4);
+  } else {
+    out_->append("false", 5);
+  }
   need_comma_ = true;
 }
 
 void Writer::Null() {
   Separate();
-  out_->append("null");
+  out_->append("null", 4);
   need_comma_ = true;
 }
 
 void Writer::Time(const Timestamp& value) {
   Separate();
-  out_->push_back('"');
-  AppendRfc3339(value, out_);
-  out_->push_back('"');
+  AppendQuotedTime(value, out_);
   need_comma_ = true;
 }
 
@@ -231,53 +306,97 @@ void Writer::Field(FieldRef f) {
     default:
       break;
   }
-  // Nullable values: both members, whatever Valid says.
-  BeginObject();
+  // Nullable values: both members, whatever Valid says. The member names are
+  // plain, so they go out as they are.
+  Separate();
   bool valid = false;
   switch (f.kind) {
     case FieldKind::kNullableString: {
       auto* v = static_cast<const NullableString*>(p);
-      Key("String");
-      String(v->String);
+      out_->append("{\"String\":", 10);
+      AppendString(v->String, out_);
       valid = v->Valid;
       break;
     }
     case FieldKind::kNullableInt32: {
       auto* v = static_cast<const NullableInt32*>(p);
-      Key("Int32");
-      Int(v->Int32);
+      out_->append("{\"Int32\":", 9);
+      char buf[16];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v->Int32);
+      out_->append(buf, end);
       valid = v->Valid;
       break;
     }
     case FieldKind::kNullableBool: {
       auto* v = static_cast<const NullableBool*>(p);
-      Key("Bool");
-      Bool(v->Bool);
+      out_->append("{\"Bool\":", 8);
+      if (v->Bool) {
+        out_->append("true", 4);
+      } else {
+        out_->append("false", 5);
+      }
       valid = v->Valid;
       break;
     }
     case FieldKind::kNullableTime: {
       auto* v = static_cast<const NullableTime*>(p);
-      Key("Time");
-      Time(v->Time);
+      out_->append("{\"Time\":", 8);
+      AppendQuotedTime(v->Time, out_);
       valid = v->Valid;
       break;
     }
     default:
-      break;
+      out_->push_back('{');
+      out_->append("\"Valid\":false}", 14);
+      need_comma_ = true;
+      return;
   }
-  Key("Valid");
-  Bool(valid);
-  EndObject();
+  if (valid) {
+    out_->append(",\"Valid\":true}", 14);
+  } else {
+    out_->append(",\"Valid\":false}", 15);
+  }
+  need_comma_ = true;
 }
+
+namespace {
+
+// The encoded keys of a record's fields, comma included for all but the
+// first ("id":  ,"created": ...). Lists write many records of one kind, so
+// each thread keeps those of the kind it wrote last.
+const std::vector<std::string>& KeysOf(const RecordInfo& info) {
+  thread_local const RecordInfo* cached = nullptr;
+  thread_local std::vector<std::string> keys;
+  if (cached != &info) {
+    keys.clear();
+    for (const FieldInfo& f : info.fields) {
+      std::string key = keys.empty() ? "" : ",";
+      AppendString(f.json_key, &key);
+      key.push_back(':');
+      keys.push_back(std::move(key));
+    }
+    cached = &info;
+  }
+  return keys;
+}
+
+}  // namespace
 
 void Writer::Record(const RecordInfo& info, const void* record) {
   BeginObject();
-  for (const FieldInfo& f : info.fields) {
-    Key(f.json_key);
-    Field(f.In(record));
+  const std::vector<std::string>& keys = KeysOf(info);
+  for (size_t i = 0; i < info.fields.size(); ++i) {
+    out_->append(keys[i]);
+    need_comma_ = false;
+    Field(info.fields[i].In(record));
   }
   EndObject();
+}
+
+void Writer::ReserveForList(size_t first_record_bytes, size_t records_left) {
+  // Rows of one list are alike: room for the rest, with a margin, spares the
+  // copies of growing a long text step by step.
+  out_->reserve(out_->size() + first_record_bytes * records_left + first_record_bytes * records_left / 8 + 16);
 }
 
 Object& Object::SetInt(std::string key, int64_t value) {

@@ -50,12 +50,17 @@ class Writer {
   template <class R>
   void List(const std::vector<R>& records) {
     BeginArray();
-    for (const R& r : records) Record(R::Info(), &r);
+    for (size_t i = 0; i < records.size(); ++i) {
+      size_t before = out_->size();
+      Record(R::Info(), &records[i]);
+      if (i == 0 && records.size() > 1) ReserveForList(out_->size() - before, records.size() - 1);
+    }
     EndArray();
   }
 
  private:
   void Separate();
+  void ReserveForList(size_t first_record_bytes, size_t records_left);
   std::string* out_;
   bool need_comma_ = false;
 };
@@ -70,7 +75,6 @@ std::string Marshal(const R& record) {
 template <class R>
 std::string Marshal(const std::vector<R>& records) {
   std::string out;
-  out.reserve(records.size() * 256);
   Writer(&out).List(records);
   return out;
 }

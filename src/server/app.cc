@@ -70,6 +70,7 @@ StopReport Serve() {
   auto [tmpl, tmpl_err] = NewTemplateManager("templates");
   if (!tmpl_err.ok()) Fatal("Failed to initialize templates:" + tmpl_err.message());
   Handlers handlers = NewHandlers(queries, *tmpl);
+  CheckAttachmentFiles(queries, Context::Background());
 
   http::Router router;
   RegisterRoutes(router, handlers);

@@ -136,7 +136,9 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   r.Handle("/documents/search", kGet, Op(page, &PageHandler::DocumentsSearch));
   r.Handle("/documents/view/{id}", kGet, Op(page, &PageHandler::DocumentsView));
   r.Handle("/documents/{id}", kGet, Op(page, &PageHandler::DocumentsShow));
-  r.Handle("/documents/pdf/{id}", kGet, Op(document, &DocumentHandler::GeneratePDF));
+  // Writes the PDF file it answers with.
+  r.Handle("/documents/pdf/{id}", kGet, Op(document, &DocumentHandler::GeneratePDF),
+           {.get_changes_state = true});
 
   // Form and fragment routes.
   r.Handle("/addresses", kGet, Op(address, &AddressHandler::List));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -199,10 +201,123 @@ TEST_F(AttachmentsTest, FileSystemFailures) {
   std::ofstream(fs::path(server_workdir_) / "webroot") << "in the way";
   ExpectTextError(UploadFile("a.txt", "x"), 500, "Failed to create attachments directory");
   fs::remove(fs::path(server_workdir_) / "webroot");
-  // A name longer than the file system allows.
-  ExpectTextError(UploadFile(std::string(300, 'n') + ".txt", "x"), 500, "Failed to save file");
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM attachments"), "0");
   EXPECT_TRUE(StoredNames().empty());
+}
+
+TEST_F(AttachmentsTest, LongClientNamesAreShortenedToFit) {
+  // The stored name is "<10 digits>_" and the client's name, 255 bytes at most.
+  constexpr size_t kRoom = 255 - 11;
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  // Two bytes each in UTF-8.
+  const std::string e = "\xc3\xa9", u = "\xc3\xbc";
+  struct Case {
+    std::string label, client_name, stored_suffix;
+  } cases[] = {
+      {"fits exactly", std::string(kRoom - 4, 'f') + ".txt", std::string(kRoom - 4, 'f') + ".txt"},
+      {"one byte over", std::string(kRoom - 3, 'o') + ".txt", std::string(kRoom - 4, 'o') + ".txt"},
+      {"250 bytes", std::string(246, 'q') + ".txt", std::string(kRoom - 4, 'q') + ".txt"},
+      {"300 bytes of two-byte characters", repeat(e, 148) + ".pdf", repeat(e, (kRoom - 4) / 2) + ".pdf"},
+      {"a cut that would split a character", "x" + repeat(e, 148) + ".pdf", "x" + repeat(e, 119) + ".pdf"},
+      {"300 bytes with control characters", repeat(u, 147) + "\t\x01.pdf", repeat(u, 120) + ".pdf"},
+      {"an extension too long to be one", "a." + std::string(252, 'b'), "a." + std::string(kRoom - 2, 'b')},
+      {"no extension", repeat(e, 150), repeat(e, kRoom / 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HttpReply r = UploadFile(c.client_name, "long");
+    ASSERT_EQ(r.status, 201) << r.body;
+    int id = std::stoi(r.body.substr(6));
+    EXPECT_EQ(Column(id, "filename"), c.client_name) << "the row keeps the name as sent";
+    std::string file = Column(id, "file");
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_EQ(file.substr(file.find('_') + 1), c.stored_suffix);
+    EXPECT_EQ(Stored(file), "long");
+  }
+  // Longer than the column holds: the database refuses the row, and its file goes.
+  HttpReply r = UploadFile(std::string(300, 'n') + ".txt", "x");
+  EXPECT_EQ(r.status, 500);
+  EXPECT_NE(r.body.find("Data too long"), std::string::npos) << r.body;
+  EXPECT_EQ(StoredNames().size(), std::size(cases));
+}
+
+TEST_F(AttachmentsTest, StartUpReportsFilesWithoutRowsAndRemovesUnfinishedUploads) {
+  ASSERT_EQ(UploadFile("listed.txt", "listed").status, 201);
+  const std::string listed = Column(1, "file");
+  // What a crash leaves: a whole file whose row was never inserted, and
+  // uploads still being written.
+  std::ofstream(Dir() / "1700000000_no-row.txt") << "orphan";
+  std::ofstream(Dir() / "1700000001_line\nbreak.txt") << "orphan";
+  std::ofstream(Dir() / ".upload-4242-1") << "half of";
+  std::ofstream(Dir() / ".upload-4242-2") << "half of";
+  RestartServer();
+  std::string log = server_->Log();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(log, m, std::regex("Checked webroot/attachments_files: ([^\n]*)"))) << log;
+  EXPECT_EQ(m[1].str(),
+            "2 file(s) with no attachment row, kept (1700000000_no-row.txt, 1700000001_line?break.txt); "
+            "2 unfinished upload(s) removed");
+  EXPECT_EQ(StoredNames(),
+            (std::vector<std::string>{"1700000000_no-row.txt", "1700000001_line\nbreak.txt", listed}));
+
+  // All in order: nothing is logged.
+  fs::remove(Dir() / "1700000000_no-row.txt");
+  fs::remove(Dir() / "1700000001_line\nbreak.txt");
+  RestartServer();
+  EXPECT_EQ(server_->Log().find("webroot/attachments_files"), std::string::npos) << server_->Log();
+}
+
+TEST_F(AttachmentsTest, AKilledServerLeavesOnlyWholeFiles) {
+  // Uploads small enough to be held in memory, which the server then writes
+  // out; it is killed while it does, at a different moment in each round.
+  constexpr size_t kSize = 12 << 20;
+  constexpr int kUploads = 3;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::atomic<int> sent = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kUploads; ++i) {
+      std::string name = "r" + std::to_string(round) + "u" + std::to_string(i) + ".bin";
+      std::string body = MultipartBody({File("file", std::string(kSize, static_cast<char>('a' + i)), name)});
+      std::string request = "POST /api/v1/attachments HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+                            "boundary=" + std::string(kBoundary) + "\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body;
+      threads.emplace_back([this, &sent, request = std::move(request)] {
+        testing::HttpClient client(server_->port());
+        client.WriteRaw(request);
+        ++sent;
+        client.ReadReply();  // the reply, or nothing once the server is gone
+      });
+    }
+    while (sent < kUploads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * round * 6));
+    server_->Kill();
+    for (auto& t : threads) t.join();
+
+    for (const std::string& name : StoredNames()) {
+      if (name.starts_with(".")) continue;
+      std::string content = Stored(name);
+      char expected = static_cast<char>('a' + (name[name.find('u') + 1] - '0'));
+      EXPECT_EQ(content.size(), kSize) << name << " is cut short";
+      EXPECT_EQ(content.find_first_not_of(expected), std::string::npos) << name;
+    }
+    RestartServer();
+    // Every stored file has a row, or start-up named it; every row has its
+    // file; nothing half-written is left.
+    const std::string log = server_->Log();
+    std::stringstream rows(db_->Scalar("SELECT IFNULL(GROUP_CONCAT(file SEPARATOR '\\n'), '') FROM attachments"));
+    for (std::string file; std::getline(rows, file);) EXPECT_TRUE(fs::exists(Dir() / file)) << file;
+    for (const std::string& name : StoredNames()) {
+      EXPECT_FALSE(name.starts_with(".upload-")) << name;
+      if (db_->Scalar("SELECT COUNT(*) FROM attachments WHERE file='" + name + "'") == "0") {
+        EXPECT_NE(log.find(name), std::string::npos) << name << " has no row and was not reported:\n" << log;
+      }
+    }
+  }
 }
 
 TEST_F(AttachmentsTest, AFailedInsertRemovesTheStoredFile) {

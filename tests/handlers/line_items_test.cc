@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "support/live_server.h"
 
@@ -95,6 +96,31 @@ TEST_F(LineItemsTest, NewItemsTakeTheNextItemNumber) {
   EXPECT_EQ(ItemNumber(6), "3.50");
   ExpectWord(SendForm("POST", "/line_items/ajax_add", "document_id=7"), 200, "SUCCESS");
   EXPECT_EQ(ItemNumber(7), "1.00");
+}
+
+TEST_F(LineItemsTest, AddsRacingOnOneDocumentGetDistinctNumbers) {
+  db_->Exec(
+      "INSERT INTO documents (id, type, created, user_id, pdf_created_at, email_sent_at) "
+      "VALUES (5, 'quote', NOW(), 1, NOW(), NOW())");
+  AddItem(5, "2.00");
+  // The script endpoint and the form route, all at once.
+  constexpr int kAdds = 50;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kAdds; ++i) {
+    threads.emplace_back([this, i] {
+      if (i % 5 == 4) {
+        EXPECT_EQ(SendForm("POST", "/line_items/add/5", "title=form").status, 201);
+      } else {
+        ExpectWord(SendForm("POST", "/line_items/ajax_add", "document_id=5&title=script"), 200, "SUCCESS");
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  // Every number from 3 on is given once, with no gaps.
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(DISTINCT item_number) FROM line_items WHERE document_id=5"),
+            std::to_string(kAdds + 1));
+  EXPECT_EQ(db_->Scalar("SELECT MAX(item_number) FROM line_items WHERE document_id=5"),
+            std::to_string(kAdds + 2) + ".00");
 }
 
 TEST_F(LineItemsTest, EachRouteReadsItsFormFields) {

@@ -51,6 +51,17 @@ TEST(WriterTest, Strings) {
       {"overlong \xc0\xaf", R"("overlong \ufffd\ufffd")"},
       {"surrogate \xed\xa0\x80", R"("surrogate \ufffd\ufffd\ufffd")"},
       {"", R"("")"},
+      // Plain text is scanned a block of eight bytes at a time: special bytes
+      // just before, at and after a block's edge, and a character across it.
+      {"1234567<", R"("1234567\u003c")"},
+      {"12345678<", R"("12345678\u003c")"},
+      {"123456789\"", R"("123456789\"")"},
+      {"abcdefgh12345678\x1f", R"("abcdefgh12345678\u001f")"},
+      {"abcdefgh12345678&abcdefgh", R"("abcdefgh12345678\u0026abcdefgh")"},
+      {"1234567\xc3\xbc plain", "\"1234567\xc3\xbc plain\""},
+      {"123456\xe2\x80\xa8tail text", R"("123456\u2028tail text")"},
+      {"plain ASCII text longer than a block or two", R"("plain ASCII text longer than a block or two")"},
+      {"~~~~~~~~\x7f\x7f", "\"~~~~~~~~\x7f\x7f\""},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -71,7 +82,12 @@ TEST(WriterTest, TimestampsTrimTheirFraction) {
       {Timestamp::FromCivil({2024, 3, 7, 0, 0, 0}, 10 * 3600 + 30 * 60), "2024-03-07T00:00:00+10:30"},
       {Timestamp::FromCivil({1969, 12, 31, 23, 59, 59}, -5 * 3600), "1969-12-31T23:59:59-05:00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatRfc3339(c.t), c.want);
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatRfc3339(c.t), c.want);
+    std::string out;
+    Writer(&out).Time(c.t);
+    EXPECT_EQ(out, "\"" + c.want + "\"");
+  }
 }
 
 TEST(WriterTest, Lists) {

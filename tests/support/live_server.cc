@@ -4,6 +4,19 @@ namespace kez::testing {
 
 void LiveServerTest::SetUp() {
   db_ = std::make_unique<TestDatabase>();
+  StartServer();
+}
+
+void LiveServerTest::RestartServer(bool crash) {
+  if (crash) {
+    server_->Kill();
+  } else {
+    server_->Stop();
+  }
+  StartServer();
+}
+
+void LiveServerTest::StartServer() {
   ServerOptions options;
   options.workdir = server_workdir_;
   options.env = {{"DB_HOST", db_->server().host}, {"DB_PORT", db_->server().port},

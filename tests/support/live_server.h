@@ -22,6 +22,10 @@ class LiveServerTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Ends the server (with SIGKILL when `crash`) and starts a new one over the
+  // same database, directory and settings.
+  void RestartServer(bool crash = false);
+
   // One request on a fresh connection.
   HttpReply Call(const std::string& method, const std::string& target, const std::string& body = "",
                  const Fields& headers = {});
@@ -42,6 +46,9 @@ class LiveServerTest : public ::testing::Test {
   std::map<std::string, std::string> server_env_;
   std::unique_ptr<TestDatabase> db_;
   std::unique_ptr<ServerProcess> server_;
+
+ private:
+  void StartServer();
 };
 
 // Expects a plain-text error reply of the shared form.

@@ -135,4 +135,14 @@ void ServerProcess::Stop() {
   pid_ = -1;
 }
 
+void ServerProcess::Kill() {
+  if (stopped_) return;
+  stopped_ = true;
+  if (pid_ > 0 && exit_status_ < 0) {
+    kill(pid_, SIGKILL);
+    WaitExit(10000);
+  }
+  pid_ = -1;
+}
+
 }  // namespace kez::testing

@@ -37,6 +37,9 @@ class ServerProcess {
   std::string Log() const;
   // Ends the server and fails the test when a sanitizer reported something.
   void Stop();
+  // Ends the server at once with SIGKILL, as a crash or a power cut would;
+  // nothing of its own runs any more.
+  void Kill();
 
   // A TCP port nothing listens on right now.
   static int FreePort();

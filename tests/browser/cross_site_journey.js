@@ -1,0 +1,109 @@
+// A visitor who is using kez opens a page of another site, which tries to
+// change data through the visitor's browser: form posts that create a
+// customer and a country and delete a line item, a no-cors fetch that adds a
+// line item, and an image whose address writes a quote's PDF. Nothing
+// changes. A link on that site that the visitor follows still opens the PDF,
+// and kez's own pages still make the same changes.
+'use strict';
+const { runJourney, expect } = require('./harness');
+
+// The other site; the browser never resolves it, its page comes from the test.
+const kOtherSite = 'http://other-site.example';
+
+// Each attack waits for its request to be answered (or refused) before the
+// next; the title says when all are done.
+function attackPage(target, lineItemID) {
+  return `<!doctype html><html><head><title>attacking</title></head><body>
+<iframe name="sink1"></iframe><iframe name="sink2"></iframe><iframe name="sink3"></iframe>
+<form id="customer" method="POST" action="${target}/customers" target="sink1">
+  <input name="name" value="Planted Customer"></form>
+<form id="country" method="POST" action="${target}/countries/add" target="sink2">
+  <input name="name" value="Plantedland"></form>
+<form id="delete" method="POST" action="${target}/line_items/ajax_delete/${lineItemID}" target="sink3"></form>
+<a id="open-pdf" href="${target}/documents/pdf/3">Open the quote</a>
+<script>
+function submitted(form, frame) {
+  return new Promise((resolve) => {
+    document.querySelector('iframe[name="' + frame + '"]').addEventListener('load', resolve, { once: true });
+    document.getElementById(form).submit();
+  });
+}
+async function attack() {
+  await submitted('customer', 'sink1');
+  await submitted('country', 'sink2');
+  await submitted('delete', 'sink3');
+  await fetch('${target}/line_items/ajax_add', {
+    method: 'POST', mode: 'no-cors',
+    body: new URLSearchParams({ document_id: '3', title: 'Planted item' }),
+  }).catch(() => {});
+  await new Promise((resolve) => {
+    const img = new Image();
+    img.onload = img.onerror = resolve;
+    img.src = '${target}/documents/pdf/3';
+  });
+  document.title = 'done';
+}
+attack();
+</script></body></html>`;
+}
+
+runJourney('cross_site', async ({ page, context, base, server, shot }) => {
+  const fs = require('node:fs');
+  // What the attacks would change, read from outside the browser.
+  const snapshot = async () => {
+    const read = async (target) => (await fetch(base + target)).text();
+    return {
+      customers: await read('/api/v1/customers?limit=1000'),
+      countries: await read('/api/v1/countries?limit=1000'),
+      lineItems: await read('/api/v1/line-items?limit=1000'),
+      pdfs: fs.readdirSync(server.pdfDir).sort(),
+    };
+  };
+  const lineItemID = JSON.parse(await (await fetch(`${base}/api/v1/line-items?limit=1`)).text())[0].id;
+  await context.route(`${kOtherSite}/**`, (route) =>
+    route.fulfill({ contentType: 'text/html', body: attackPage(base, lineItemID) }));
+
+  // 1. The other site's attempts change nothing. Its page is not watched for
+  // errors: the refusals are errors to it.
+  const before = await snapshot();
+  const other = await context.newPage();
+  const answered = [];
+  other.on('response', (r) => {
+    if (r.url().startsWith(base)) answered.push(`${r.request().method()} ${r.url().slice(base.length)} ${r.status()}`);
+  });
+  await other.goto(`${kOtherSite}/`);
+  await other.waitForFunction(() => document.title === 'done', null, { timeout: 30000 });
+  const after = await snapshot();
+  for (const key of Object.keys(before)) {
+    expect(JSON.stringify(after[key]) === JSON.stringify(before[key]),
+      `another site changed ${key}; the server answered:\n${answered.join('\n')}`);
+  }
+  // The image's answer is hidden from the page (the browser blocks it as no
+  // image); the PDF directory above shows that nothing was written.
+  const posts = answered.filter((a) => a.startsWith('POST')).sort().join('\n');
+  expect(posts === ['POST /countries/add 403', 'POST /customers 403', 'POST /line_items/ajax_add 403',
+    `POST /line_items/ajax_delete/${lineItemID} 403`].join('\n'), `each form post and fetch is refused:\n${posts}`);
+
+  // 2. A link on the other site that the visitor follows opens the PDF.
+  await Promise.all([other.waitForURL(`${base}/documents/view/3`), other.click('#open-pdf')]);
+  expect(fs.readdirSync(server.pdfDir).length === 1, 'following a link writes the PDF');
+  await other.close();
+
+  // 3. kez's own pages make the same changes.
+  await page.goto('/documents/view/3');
+  await shot('document');
+  const answers = await page.evaluate(async () => {
+    const post = async (url, fields) => fetch(url, { method: 'POST', body: new URLSearchParams(fields) });
+    return {
+      add: await (await post('/line_items/ajax_add', { document_id: '3', title: 'Own item' })).text(),
+      country: (await post('/countries/add', { name: 'Ownland' })).status,
+      customer: (await post('/customers', { name: 'Own Customer' })).status,
+      pdf: (await fetch('/documents/pdf/3')).status,
+    };
+  });
+  expect(JSON.stringify(answers) === JSON.stringify({ add: 'SUCCESS', country: 201, customer: 201, pdf: 200 }),
+    `own pages' requests succeed: ${JSON.stringify(answers)}`);
+  const mine = await snapshot();
+  expect(/Own item/.test(mine.lineItems) && /Ownland/.test(mine.countries) && /Own Customer/.test(mine.customers),
+    'own changes are stored');
+});
