@@ -274,6 +274,13 @@ MUTATIONS = {
 def parse_responses(data):
     """The complete responses in data: list of (status, [(name, value)], raw head).
     Also returns True when the bytes do not look like HTTP responses at all."""
+    try:
+        return _parse_responses(data)
+    except ValueError:  # a length or chunk size that is not a number
+        return [], True
+
+
+def _parse_responses(data):
     out = []
     pos = 0
     while pos < len(data):
