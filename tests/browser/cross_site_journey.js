@@ -7,8 +7,8 @@
 'use strict';
 const { runJourney, expect } = require('./harness');
 
-// The other site; the browser never resolves it, its page comes from the test.
-const kOtherSite = 'http://other-site.example';
+const http = require('node:http');
+const { chromium } = require('playwright-core');
 
 // Each attack waits for its request to be answered (or refused) before the
 // next; the title says when all are done.
@@ -47,7 +47,7 @@ attack();
 </script></body></html>`;
 }
 
-runJourney('cross_site', async ({ page, context, base, server, shot }) => {
+runJourney('cross_site', async ({ context, base, server }) => {
   const fs = require('node:fs');
   // What the attacks would change, read from outside the browser.
   const snapshot = async () => {
@@ -60,18 +60,31 @@ runJourney('cross_site', async ({ page, context, base, server, shot }) => {
     };
   };
   const lineItemID = JSON.parse(await (await fetch(`${base}/api/v1/line-items?limit=1`)).text())[0].id;
-  await context.route(`${kOtherSite}/**`, (route) =>
-    route.fulfill({ contentType: 'text/html', body: attackPage(base, lineItemID) }));
+  // The other site is served on 127.0.0.1, another site than "localhost" and,
+  // being on the loopback too, not stopped by the browser's local-network
+  // checks. Its browser is one of its own, allowed to reach 127.0.0.1.
+  const otherSite = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    res.end(attackPage(base, lineItemID));
+  });
+  await new Promise((resolve) => otherSite.listen(0, '127.0.0.1', resolve));
+  const otherBrowser = await chromium.launch({
+    executablePath: process.env.KEZ_CHROMIUM || '/usr/bin/chromium',
+    args: ['--no-sandbox', '--headless', '--disable-gpu',
+      '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1'],
+  });
+  try {
 
   // 1. The other site's attempts change nothing. Its page is not watched for
   // errors: the refusals are errors to it.
   const before = await snapshot();
-  const other = await context.newPage();
+  const other = await otherBrowser.newPage();
   const answered = [];
   other.on('response', (r) => {
     if (r.url().startsWith(base)) answered.push(`${r.request().method()} ${r.url().slice(base.length)} ${r.status()}`);
   });
-  await other.goto(`${kOtherSite}/`);
+  other.on('requestfailed', (r) => answered.push(`failed ${r.method()} ${r.url()} ${r.failure()?.errorText}`));
+  await other.goto(`http://127.0.0.1:${otherSite.address().port}/`);
   await other.waitForFunction(() => document.title === 'done', null, { timeout: 30000 });
   const after = await snapshot();
   for (const key of Object.keys(before)) {
@@ -87,11 +100,20 @@ runJourney('cross_site', async ({ page, context, base, server, shot }) => {
   // 2. A link on the other site that the visitor follows opens the PDF.
   await Promise.all([other.waitForURL(`${base}/documents/view/3`), other.click('#open-pdf')]);
   expect(fs.readdirSync(server.pdfDir).length === 1, 'following a link writes the PDF');
-  await other.close();
+  } finally {
+    await otherBrowser.close();
+    otherSite.close();
+  }
 
   // 3. kez's own pages make the same changes.
-  await page.goto('/documents/view/3');
-  await shot('document');
+  // On a page of its own: the browser's automatic /favicon.ico request (no
+  // such file) is no concern of this journey.
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (m) => m.type() === 'error' && !/404/.test(m.text()) && problems.push(m.text()));
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('requestfailed', (r) => problems.push(`${r.url()}: ${r.failure()?.errorText}`));
+  await page.goto('/');
   const answers = await page.evaluate(async () => {
     const post = async (url, fields) => fetch(url, { method: 'POST', body: new URLSearchParams(fields) });
     return {
@@ -106,4 +128,5 @@ runJourney('cross_site', async ({ page, context, base, server, shot }) => {
   const mine = await snapshot();
   expect(/Own item/.test(mine.lineItems) && /Ownland/.test(mine.countries) && /Own Customer/.test(mine.customers),
     'own changes are stored');
+  expect(problems.length === 0, `the page reported: ${problems.join('; ')}`);
 });
