@@ -227,10 +227,13 @@ def m_chunked(rng, data):
         out = chunk(join_request(start, headers, body), size)
         s, h, b = split_request(out)
         h = [x for x in h if not x.lower().startswith(b"transfer-encoding:")] + [b"Transfer-Encoding: " + te]
-        if rng.random() < 0.5:
+        with_length = rng.random() < 0.5
+        if with_length:
             h.append(b"Content-Length: %d" % len(b))
         out = join_request(s, h, b)
-        if te.lower() != b"chunked":
+        # Blanks around a field value are optional white space, so " chunked" is plain chunked;
+        # a Content-Length beside any Transfer-Encoding is refused as well.
+        if te.strip(b" \t").lower() != b"chunked" or with_length:
             flags.add("bad_framing")
     return out, flags
 
@@ -523,6 +526,7 @@ def main():
     smuggled = 0
     sent_bytes = 0
     peak_rss = rss_start or 0
+    rss_settled = None
     started = time.time()
 
     def run(case):
@@ -556,6 +560,10 @@ def main():
             list(pool.map(run, cases[start:start + 200]))
             if not server.check_alive():
                 problems.append((start, "process", "-", ["server died during cases %d..%d" % (start, start + 199)], b""))
+            # The first concurrent batches give each worker thread its heap and the allocator its
+            # working set; growth is judged from there, so only memory that keeps growing counts.
+            if start == 1000 and server.pid:
+                rss_settled = rss_kb(server.pid)
     elapsed = time.time() - started
 
     time.sleep(3)
@@ -579,9 +587,10 @@ def main():
     print(f"server alive after: {'yes' if is_alive else 'NO'}; deaths during the run: {server.deaths}; "
           f"health check after: {health.outcome}")
     if rss_start and rss_end:
-        growth = (rss_end - rss_start) / rss_start * 100
-        print(f"RSS: {rss_start / 1024:.1f} MB at start, {peak_rss / 1024:.1f} MB peak, "
-              f"{rss_end / 1024:.1f} MB after ({growth:+.1f} %)")
+        base = rss_settled or rss_start
+        growth = (rss_end - base) / base * 100
+        print(f"RSS: {rss_start / 1024:.1f} MB at start, {base / 1024:.1f} MB after the first 1,200 cases, "
+              f"{peak_rss / 1024:.1f} MB peak, {rss_end / 1024:.1f} MB after ({growth:+.1f} % from the first 1,200)")
     else:
         growth = 0
         print("RSS: not watched (no --pid)")

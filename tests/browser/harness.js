@@ -141,8 +141,12 @@ async function runJourney(name, journey) {
     page.on('pageerror', (err) => problems.push(`page error: ${err.message} on ${page.url()}`));
     // Chromium's own PDF viewer loads its parts from chrome-extension:
     // addresses and drops some of them; those are not the application's.
+    // A frame's document whose load is cut short because the journey moves on
+    // (the PDF preview, say) reports ERR_ABORTED: the user sees nothing wrong.
     page.on('requestfailed', (req) => {
       if (req.url().startsWith('chrome-extension:')) return;
+      if (req.resourceType() === 'document' && req.frame() !== page.mainFrame() &&
+          req.failure()?.errorText === 'net::ERR_ABORTED') return;
       problems.push(`request failed: ${req.method()} ${req.url()}: ${req.failure()?.errorText}`);
     });
     page.setDefaultTimeout(15000);

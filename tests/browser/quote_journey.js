@@ -81,6 +81,8 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
 
   // Edit the discounted line in place: 10 % instead of 5 %.
   await meter.getByRole('button', { name: 'Edit' }).click();
+  // The editor fills itself from the stored line once it has been read; typing before that is overwritten.
+  await form.getByRole('button', { name: 'Save changes' }).waitFor();
   await form.getByLabel('Discount', { exact: true }).fill('10');
   await form.getByRole('button', { name: 'Save changes' }).click();
   await page.locator('#line-items-body tr', { hasText: '$13860.00' }).waitFor();

@@ -354,10 +354,10 @@ TEST(ServerNoWorkerTest, QuickRoutesAnswerWhenEveryWorkerIsBusy) {
   // A worker route waits its turn and is served once the holders finish.
   HttpClient waiting(server.port());
   ASSERT_TRUE(waiting.WriteRaw("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
-  for (auto& h : holders) {
-    h->WriteRaw(std::string(997, 'z'));
-    EXPECT_EQ(h->ReadReply().body, "1000");
-  }
+  // Which holders got the two workers depends on how the I/O threads took the
+  // connections, so every body is finished before any reply is awaited.
+  for (auto& h : holders) h->WriteRaw(std::string(997, 'z'));
+  for (auto& h : holders) EXPECT_EQ(h->ReadReply().body, "1000");
   EXPECT_EQ(waiting.ReadReply().body, "slow");
 }
 
