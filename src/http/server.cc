@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "http/path.h"
+#include "http/request_parser.h"
 #include "http/reply_writer.h"
 #include "http/worker_pool.h"
 
@@ -29,15 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The most unparsed bytes a connection holds. A request head, a chunk-size
-// line and a chunked body's trailer must each fit whole, so this bounds the
-// memory of every connection. It also keeps any one header or trailer field
-// below the 65,534 bytes at which the parser's field store throws.
-constexpr size_t kMaxPendingBytes = 64 * 1024;
-// Chunk extensions carry nothing this server uses; a few are tolerated.
-constexpr size_t kMaxChunkExtensions = 1024;
-// All trailer fields of a chunked body together; they are read and dropped.
-constexpr size_t kMaxTrailerBytes = 8 * 1024;
 // After a refusal the server reads (and drops) what the client is still
 // sending for a moment before closing, so that the client gets the reply
 // rather than a reset.
@@ -46,75 +38,6 @@ constexpr size_t kLingerBytes = 1024 * 1024;
 // Once shutdown_timeout has passed and the connections still busy are
 // closed, how long their handlers get to notice and return.
 constexpr auto kAfterCutShort = std::chrono::seconds(3);
-
-// A request parser that refuses what the stock one would throw at or hold
-// without bound: oversized fields become an error of the request, and chunk
-// extensions and trailers are limited.
-template <class Body>
-class RequestParser : public bhttp::request_parser<Body> {
- public:
-  using bhttp::request_parser<Body>::request_parser;
-
- private:
-  void on_field_impl(bhttp::field name, beast::string_view name_string, beast::string_view value,
-                     beast::error_code& ec) override {
-    if (this->is_header_done()) {
-      // A trailer: checked for size, then dropped (the head is already read).
-      trailer_bytes_ += name_string.size() + value.size();
-      if (trailer_bytes_ > kMaxTrailerBytes) ec = bhttp::error::header_limit;
-      return;
-    }
-    try {
-      this->get().insert(name, name_string, value);
-    } catch (const std::length_error&) {
-      ec = bhttp::error::header_limit;
-    }
-  }
-  void on_chunk_header_impl(std::uint64_t, beast::string_view extensions, beast::error_code& ec) override {
-    if (extensions.size() > kMaxChunkExtensions) ec = bhttp::error::bad_chunk_extension;
-  }
-
-  size_t trailer_bytes_ = 0;
-};
-
-// The parser of a request's head as the body parsers take it over.
-bhttp::request_parser<bhttp::empty_body>&& HeadOnly(RequestParser<bhttp::empty_body>&& p) { return std::move(p); }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// Checks how a request's body is framed before any of it is read. A
-// Transfer-Encoding must end in a single "chunked" and come without
-// Content-Length, so that where the body ends is never in doubt (a proxy in
-// front could otherwise see a different end and pass a hidden request).
-// Returns 0 when the framing is sound, else the status to refuse it with.
-int FramingFault(const Headers& headers) {
-  std::vector<std::string> codings;
-  bool present = false;
-  for (const auto& [name, value] : headers.fields()) {
-    if (!EqualsIgnoreCase(name, "Transfer-Encoding")) continue;
-    present = true;
-    std::string_view rest = value;
-    while (!rest.empty()) {
-      size_t comma = rest.find(',');
-      std::string_view item = rest.substr(0, comma);
-      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-      while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-      while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-      if (!item.empty()) codings.push_back(Lower(item));
-    }
-  }
-  if (!present) return 0;
-  if (headers.Has("Content-Length")) return 400;
-  if (codings.empty() || codings.back() != "chunked") return 400;
-  if (std::count(codings.begin(), codings.end(), "chunked") > 1) return 400;
-  // Compressed transfer codings are not decoded here.
-  if (codings.size() > 1) return 501;
-  return 0;
-}
 
 void LogTo(const std::function<void(std::string_view)>& log, const std::string& line) {
   if (log) {

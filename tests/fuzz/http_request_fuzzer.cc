@@ -19,6 +19,7 @@
 #include "fuzz_check.h"
 #include "http/headers.h"
 #include "http/path.h"
+#include "http/request_parser.h"
 #include "http/server.h"
 
 namespace {
@@ -27,74 +28,11 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using beast::error_code;
 
-// ---------------------------------------------------------------------------
-// The server's request parser, limits and framing check. They live inside
-// src/http/server.cc, out of reach of a test, so they are repeated here and
-// must change with it.
-
-constexpr size_t kMaxPendingBytes = 64 * 1024;
-constexpr size_t kMaxChunkExtensions = 1024;
-constexpr size_t kMaxTrailerBytes = 8 * 1024;
-
-template <class Body>
-class RequestParser : public bhttp::request_parser<Body> {
- public:
-  using bhttp::request_parser<Body>::request_parser;
-
- private:
-  void on_field_impl(bhttp::field name, beast::string_view name_string, beast::string_view value,
-                     error_code& ec) override {
-    if (this->is_header_done()) {
-      trailer_bytes_ += name_string.size() + value.size();
-      if (trailer_bytes_ > kMaxTrailerBytes) ec = bhttp::error::header_limit;
-      return;
-    }
-    try {
-      this->get().insert(name, name_string, value);
-    } catch (const std::length_error&) {
-      ec = bhttp::error::header_limit;
-    }
-  }
-  void on_chunk_header_impl(std::uint64_t, beast::string_view extensions, error_code& ec) override {
-    if (extensions.size() > kMaxChunkExtensions) ec = bhttp::error::bad_chunk_extension;
-  }
-
-  size_t trailer_bytes_ = 0;
-};
-
-bhttp::request_parser<bhttp::empty_body>&& HeadOnly(RequestParser<bhttp::empty_body>&& p) { return std::move(p); }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-int FramingFault(const kez::http::Headers& headers) {
-  std::vector<std::string> codings;
-  bool present = false;
-  for (const auto& [name, value] : headers.fields()) {
-    if (!kez::http::EqualsIgnoreCase(name, "Transfer-Encoding")) continue;
-    present = true;
-    std::string_view rest = value;
-    while (!rest.empty()) {
-      size_t comma = rest.find(',');
-      std::string_view item = rest.substr(0, comma);
-      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-      while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-      while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-      if (!item.empty()) codings.push_back(Lower(item));
-    }
-  }
-  if (!present) return 0;
-  if (headers.Has("Content-Length")) return 400;
-  if (codings.empty() || codings.back() != "chunked") return 400;
-  if (std::count(codings.begin(), codings.end(), "chunked") > 1) return 400;
-  if (codings.size() > 1) return 501;
-  return 0;
-}
-
-// ---------------------------------------------------------------------------
+// The server's own parser, limits and framing check.
+using kez::http::FramingFault;
+using kez::http::HeadOnly;
+using kez::http::kMaxPendingBytes;
+using kez::http::RequestParser;
 
 // The connection: the client's bytes, handed out `step` at a time as reads
 // complete, into a buffer that holds at most kMaxPendingBytes unparsed bytes.
