@@ -141,13 +141,17 @@ async function runJourney(name, journey) {
     page.on('pageerror', (err) => problems.push(`page error: ${err.message} on ${page.url()}`));
     // Chromium's own PDF viewer loads its parts from chrome-extension:
     // addresses and drops some of them; those are not the application's.
-    // A frame's document whose load is cut short because the journey moves on
-    // (the PDF preview, say) reports ERR_ABORTED: the user sees nothing wrong.
+    // ERR_ABORTED is the browser cancelling a load itself, because the
+    // journey navigated or swapped the content while an image or a preview
+    // frame was still loading: the user sees nothing wrong. A server that
+    // fails shows up as another error text or as a 5xx reply below.
     page.on('requestfailed', (req) => {
       if (req.url().startsWith('chrome-extension:')) return;
-      if (req.resourceType() === 'document' && req.frame() !== page.mainFrame() &&
-          req.failure()?.errorText === 'net::ERR_ABORTED') return;
+      if (req.failure()?.errorText === 'net::ERR_ABORTED') return;
       problems.push(`request failed: ${req.method()} ${req.url()}: ${req.failure()?.errorText}`);
+    });
+    page.on('response', (res) => {
+      if (res.status() >= 500) problems.push(`server error ${res.status()}: ${res.request().method()} ${res.url()}`);
     });
     page.setDefaultTimeout(15000);
     let shots = 0;
@@ -193,4 +197,14 @@ function expect(cond, message) {
   if (!cond) throw new Error(message);
 }
 
-module.exports = { runJourney, pdfText, expect, sleep };
+// Waits for the locator to show (content loaded by htmx arrives a moment
+// after the page), and fails with the message when it never does.
+async function expectVisible(locator, message, timeout = 10000) {
+  try {
+    await locator.first().waitFor({ state: 'visible', timeout });
+  } catch {
+    throw new Error(message);
+  }
+}
+
+module.exports = { runJourney, pdfText, expect, expectVisible, sleep };

@@ -7,7 +7,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { runJourney, expect, pdfText } = require('./harness');
+const { runJourney, expect, expectVisible, pdfText, sleep } = require('./harness');
 
 const ENQUIRY = 'Flow meters for Loxton plant upgrade';
 
@@ -41,6 +41,14 @@ async function screenTotals(page) {
   return { subtotal: await cell('subtotal'), gst: await cell('gst'), total: await cell('total') };
 }
 
+// The totals refresh a moment after a line changes: waits until `want`
+// (one of the figures) reads as expected, then returns all three.
+async function settledTotals(page, name, want) {
+  const cell = page.locator(`#document-totals [data-total="${name}"]`);
+  for (let i = 0; i < 100 && (await cell.innerText()).trim() !== want; i++) await sleep(100);
+  return screenTotals(page);
+}
+
 runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   page.on('dialog', (dialog) => dialog.accept());
 
@@ -49,7 +57,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   await page.getByRole('navigation', { name: 'main navigation' }).getByRole('link', { name: 'Enquiries' }).click();
   await page.getByRole('link', { name: ENQUIRY }).click();
   await page.getByRole('heading', { name: ENQUIRY }).waitFor();
-  expect(await page.locator('#enquiry-quotes').getByText('No quotes yet').isVisible(), 'a new enquiry has no quotes');
+  await expectVisible(page.locator('#enquiry-quotes').getByText('No quotes yet'), 'a new enquiry has no quotes');
 
   // New quote: who creates it is picked by name; the enquiry's addresses are chosen already.
   await page.getByRole('button', { name: 'New quote' }).click();
@@ -64,7 +72,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   await page.waitForURL(/\/documents\/view\/\d+$/);
   const quoteURL = page.url();
   await page.getByRole('heading', { name: `Quote ${ENQUIRY}` }).waitFor();
-  expect(await page.getByText(`Enquiry reference ${ENQUIRY}`).isVisible(), 'the quote view names the enquiry');
+  await expectVisible(page.getByText(`Enquiry reference ${ENQUIRY}`), 'the quote view names the enquiry');
 
   // Three lines: discounted with a product, a text price, a plain one.
   const form = page.locator('#line-item-form');
@@ -75,7 +83,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   expect((await buffers.locator('td').nth(5).innerText()).trim() === 'POA', 'a text price shows as typed');
   const commissioning = await addLine(page, { title: 'Commissioning', description: 'On-site, one day.', quantity: '1', unit: '1200' });
   expect((await commissioning.locator('td').nth(0).innerText()).trim() === '3.00', 'item numbers follow on');
-  let totals = await screenTotals(page);
+  let totals = await settledTotals(page, 'subtotal', '$15830.00');
   expect(totals.subtotal === '$15830.00', `subtotal of three lines, got ${totals.subtotal}`);
   await shot('three-lines');
 
@@ -90,7 +98,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   await commissioning.getByRole('button', { name: 'Delete' }).click();
   await commissioning.waitFor({ state: 'detached' });
   await page.locator('#document-totals [data-total="subtotal"]', { hasText: '$13860.00' }).waitFor();
-  totals = await screenTotals(page);
+  totals = await settledTotals(page, 'total', '$15246.00');
   expect(totals.gst === '$1386.00' && totals.total === '$15246.00', `totals after the changes: ${JSON.stringify(totals)}`);
   await shot('quote-edited');
   await page.setViewportSize({ width: 390, height: 844 });
@@ -121,7 +129,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   // The details page says the file exists and links to it.
   await page.getByRole('link', { name: 'Details' }).click();
   await page.locator('#pdf-file').getByText(fileName).waitFor();
-  expect(await page.getByRole('link', { name: 'Open PDF' }).isVisible(), 'the details page links to the PDF');
+  await expectVisible(page.getByRole('link', { name: 'Open PDF' }), 'the details page links to the PDF');
   await shot('details');
 
   // The enquiry lists its quote.
@@ -140,7 +148,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   await page.waitForURL((url) => url.href !== quoteURL && /\/documents\/view\/\d+$/.test(url.pathname));
   await page.getByText('Rev. 1').first().waitFor();
   await page.locator('#line-items-body tr', { hasText: '$13860.00' }).waitFor();
-  totals = await screenTotals(page);
+  totals = await settledTotals(page, 'total', '$15246.00');
   expect(totals.total === '$15246.00', 'the revision has the same totals');
   await shot('revision');
 

@@ -7,7 +7,7 @@
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
-const { runJourney, expect } = require('./harness');
+const { runJourney, expect, expectVisible } = require('./harness');
 
 // The text of the row of `table` that holds `text`.
 async function rowText(page, table, text) {
@@ -36,6 +36,7 @@ runJourney('records', async ({ page, shot, outDir }) => {
   expect(/Shipping/.test(row), 'the new address is for shipping');
 
   await page.getByRole('button', { name: 'Edit address Kalgoorlie depot' }).click();
+  await page.getByRole('heading', { name: 'Edit address “Kalgoorlie depot”' }).waitFor();
   await page.getByLabel('City or town').fill('Boulder');
   await page.getByLabel('Postcode').fill('6432');
   await page.getByRole('button', { name: 'Save address' }).click();
@@ -47,7 +48,7 @@ runJourney('records', async ({ page, shot, outDir }) => {
   await page.locator('#addresses tr', { hasText: 'Kalgoorlie depot' }).waitFor({ state: 'detached' });
   expect(await page.locator('#addresses tr', { hasText: 'Site store' }).count() === 1, 'the other addresses stay');
   await page.locator('#enquiries-title').waitFor();
-  expect(await page.getByRole('link', { name: 'Dosing pumps, process water' }).isVisible(),
+  await expectVisible(page.getByRole('link', { name: 'Dosing pumps, process water' }),
     "the customer's enquiry is listed");
 
   // A principle's attachment: upload with a progress bar, then download.
