@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "db/pool.h"
-#include "db/queries.h"
+#include "db/driver/pool.h"
+#include "db/statements/queries.h"
 #include "json/writer.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "db/rows.h"
-#include "templates/page_functions.h"
-#include "templates/record_value.h"
+#include "pages/page_functions.h"
+#include "pages/record_value.h"
+#include "records/rows.h"
 #include "templates/template_set.h"
 
 namespace {

@@ -105,7 +105,7 @@ void AddressHandler::Delete(http::Request& req, http::ResponseWriter& w) {
 void AddressHandler::CustomerAddresses(http::Request& req, http::ResponseWriter& w) {
   auto customer_id = ParseID(req.Var("customerID"));
   if (!customer_id) return WriteError(w, 400, "Invalid customer ID");
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [addresses, err] = queries_.GetCustomerAddresses(ctx, *customer_id);
   if (!err.ok()) return WriteError(w, 500, err.message());
   if (!IsScriptRequest(req)) return WriteJSON(w, 200, addresses);

@@ -11,11 +11,11 @@
 #include <cctype>
 #include <string>
 
+#include "core/integers.h"
+#include "core/text.h"
 #include "handlers/attachments.h"
-#include "handlers/ids.h"
 #include "handlers/record_pages.h"
 #include "handlers/reply.h"
-#include "handlers/request_context.h"
 
 namespace kez {
 namespace {
@@ -79,10 +79,9 @@ std::string AttachmentDisposition(std::string_view file_name) {
     if (IsAttrChar(c)) {
       extended += ch;
     } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
       extended += '%';
-      extended += kHex[c >> 4];
-      extended += kHex[c & 15];
+      extended += kUpperHexDigits[c >> 4];
+      extended += kUpperHexDigits[c & 15];
     }
   }
   return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + extended;
@@ -91,7 +90,7 @@ std::string AttachmentDisposition(std::string_view file_name) {
 std::string DownloadContentType(std::string_view recorded) {
   std::string type;
   for (char c : recorded.substr(0, recorded.find(';'))) {
-    if (c != ' ' && c != '\t') type += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != ' ' && c != '\t') type += ToLowerAscii(c);
   }
   static constexpr std::array<std::string_view, 14> kSafe = {
       "application/pdf", "image/png", "image/jpeg", "image/gif", "image/webp", "text/plain", "text/csv",
@@ -123,7 +122,7 @@ std::optional<std::string> StoredFileName(std::string_view file_column) {
 void RecordPagesHandler::DownloadAttachment(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, "Invalid attachment ID");
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [attachment, err] = queries_.GetAttachment(ctx, *id);
   if (err == NoRows()) return WriteError(w, 404, "Attachment not found");
   if (!err.ok()) return WriteError(w, 500, err.message());

@@ -13,8 +13,8 @@
 #include <set>
 #include <system_error>
 
+#include "core/log.h"
 #include "handlers/files.h"
-#include "handlers/log.h"
 #include "handlers/shapes.h"
 #include "http/multipart.h"
 
@@ -83,7 +83,7 @@ std::string StoreUpload(const http::FilePart& file, int64_t seconds) {
     return "";
   }
   std::string stored;
-  if (SyncFile(temp, &error)) {
+  if (SyncFile(temp).ok()) {
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
       std::string name = StoredName(seconds, file.filename(), attempt);
       // link never replaces a file: a name taken in the meantime is skipped.
@@ -95,7 +95,7 @@ std::string StoreUpload(const http::FilePart& file, int64_t seconds) {
     }
   }
   ::unlink(temp.c_str());
-  if (!stored.empty() && !SyncDirectory(dir, &error)) {
+  if (!stored.empty() && !SyncDirectory(dir).ok()) {
     ::unlink((dir + "/" + stored).c_str());
     stored.clear();
   }
@@ -157,8 +157,7 @@ void AttachmentHandler::Create(http::Request& req, http::ResponseWriter& w) {
   if (!file) return WriteError(w, 400, "No file uploaded");
 
   const int64_t seconds = std::time(nullptr);
-  std::string dir_error;
-  if (!MakeDirs(kAttachmentsDir, &dir_error)) return WriteError(w, 500, "Failed to create attachments directory");
+  if (!MakeDirs(kAttachmentsDir).ok()) return WriteError(w, 500, "Failed to create attachments directory");
   // The file is in place before its row: a crash between the two leaves a
   // whole file without a row, which start-up reports, never a row without
   // its file.

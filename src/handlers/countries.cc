@@ -58,7 +58,7 @@ void CountryHandler::CompleteCountry(http::Request& req, http::ResponseWriter& w
   std::string text = http::QueryValue(req, "term");
   if (text.empty()) text = http::QueryValue(req, "q");
   if (text.empty()) return WriteJSONText(w, 200, "[]");
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [countries, err] = queries_.SearchCountriesByName(ctx, text);
   if (!err.ok()) return WriteError(w, 500, err.message());
   std::vector<json::Object> items;

@@ -4,11 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "handlers/ids.h"
+#include "core/integers.h"
 #include "handlers/record_pages.h"
 #include "handlers/reply.h"
-#include "handlers/request_context.h"
-#include "templates/record_value.h"
+#include "pages/record_value.h"
 
 namespace kez {
 
@@ -42,7 +41,7 @@ void RecordPagesHandler::Render(http::ResponseWriter& w, std::string_view key, c
 void RecordPagesHandler::CustomerAddresses(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidCustomer);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [rows, err] = queries_.GetCustomerAddresses(ctx, *id);
   if (!err.ok()) return WriteError(w, 500, err.message());
   Map data;
@@ -54,7 +53,7 @@ void RecordPagesHandler::CustomerAddresses(http::Request& req, http::ResponseWri
 void RecordPagesHandler::NewAddressForm(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidCustomer);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [customer, err] = queries_.GetCustomer(ctx, *id);
   if (err == NoRows()) return WriteError(w, 404, kNoCustomer);
   if (!err.ok()) return WriteError(w, 500, err.message());
@@ -70,7 +69,7 @@ void RecordPagesHandler::EditAddressForm(http::Request& req, http::ResponseWrite
   if (!id) return WriteError(w, 400, kInvalidCustomer);
   auto address_id = ParseID(req.Var("address"));
   if (!address_id) return WriteError(w, 400, "Invalid address ID");
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [address, err] = queries_.GetAddress(ctx, *address_id);
   // An address of another customer is not this customer's to edit.
   if (err == NoRows() || (err.ok() && address.customer_id != *id)) return WriteError(w, 404, "Address not found");
@@ -80,7 +79,7 @@ void RecordPagesHandler::EditAddressForm(http::Request& req, http::ResponseWrite
 
 void RecordPagesHandler::RenderAddressForm(const http::Request& req, http::ResponseWriter& w, int32_t customer_id,
                                            templates::Value address, bool is_new) {
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [states, states_err] = queries_.GetAllStates(ctx);
   if (!states_err.ok()) return WriteError(w, 500, states_err.message());
   auto [countries, countries_err] = queries_.GetAllCountries(ctx);
@@ -97,7 +96,7 @@ void RecordPagesHandler::RenderAddressForm(const http::Request& req, http::Respo
 void RecordPagesHandler::CustomerEnquiries(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidCustomer);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [rows, err] = links_.ListCustomerEnquiries(ctx, *id, kCustomerPanelRows + 1);
   if (!err.ok()) return WriteError(w, 500, err.message());
   bool more = rows.size() > static_cast<size_t>(kCustomerPanelRows);
@@ -112,7 +111,7 @@ void RecordPagesHandler::CustomerEnquiries(http::Request& req, http::ResponseWri
 void RecordPagesHandler::CustomerDocuments(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidCustomer);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [rows, err] = links_.ListCustomerDocuments(ctx, *id, kCustomerPanelRows + 1);
   if (!err.ok()) return WriteError(w, 500, err.message());
   bool more = rows.size() > static_cast<size_t>(kCustomerPanelRows);

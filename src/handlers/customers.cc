@@ -35,7 +35,7 @@ void CustomerHandler::Create(http::Request& req, http::ResponseWriter& w) {
     p->country_id = 1;
   });
   if (!read) return;
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [result, err] = queries_.CreateCustomer(ctx, params);
   bool partial = IsPartialRequest(req);
   if (!err.ok()) {

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "handlers/log.h"
+#include "core/calendar.h"
+#include "core/log.h"
 #include "handlers/shapes.h"
 #include "http/html_escape.h"
 
@@ -128,12 +129,10 @@ std::string_view BadgeClass(const DocumentsType& type) {
 
 // "Mar 7, 2024 2:05 PM", in the timestamp's own zone.
 std::string ActivityTime(const Timestamp& t) {
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   CivilTime c = t.Civil();
   int hour = c.hour % 12 == 0 ? 12 : c.hour % 12;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %d, %04d %d:%02d %s", kMonths[c.month - 1], c.day, c.year, hour,
+  std::snprintf(buf, sizeof buf, "%s %d, %04d %d:%02d %s", std::string(ShortMonthName(c.month)).c_str(), c.day, c.year, hour,
                 c.minute, c.hour < 12 ? "AM" : "PM");
   return buf;
 }
@@ -180,8 +179,8 @@ std::string ActivityFragment(const std::vector<GetRecentDocumentsRow>& documents
 
 }  // namespace
 
-std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries) {
-  return std::make_unique<DocumentHandler>(queries);
+std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, PdfOutputDir pdf_output_dir) {
+  return std::make_unique<DocumentHandler>(queries, std::move(pdf_output_dir));
 }
 
 // List, Get, Create and Update run under the background context: a statement
@@ -259,7 +258,7 @@ void DocumentHandler::Search(http::Request&, http::ResponseWriter& w) {
 }
 
 void DocumentHandler::GetRecentActivity(http::Request& req, http::ResponseWriter& w) {
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [documents, err] = queries_.GetRecentDocuments(ctx, kRecentDocuments);
   if (!err.ok()) {
     return LogAndFail(w, 500, "Failed to fetch recent activity",

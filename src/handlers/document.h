@@ -6,18 +6,25 @@
 // all requests.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "db/queries.h"
+#include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
 
 namespace kez {
 
+// The directory generated PDFs go to. It is a setting that server/ reads at
+// each call, so that a change takes effect without a restart.
+using PdfOutputDir = std::function<std::string()>;
+
 class DocumentHandler {
  public:
-  explicit DocumentHandler(Queries& queries) : queries_(queries) {}
+  DocumentHandler(Queries& queries, PdfOutputDir pdf_output_dir)
+      : queries_(queries), pdf_output_dir_(std::move(pdf_output_dir)) {}
 
   // Newest first; `type` picks one kind, `limit` (20) and `offset` (0) page.
   void List(http::Request& req, http::ResponseWriter& w);
@@ -31,19 +38,15 @@ class DocumentHandler {
   void Search(http::Request& req, http::ResponseWriter& w);
   // The ten newest documents as an HTML table for the home page.
   void GetRecentActivity(http::Request& req, http::ResponseWriter& w);
-  // Writes a quote's or purchase order's PDF into PDF_OUTPUT_DIR (default
-  // webroot/pdf) and answers a page that sends the browser to the
-  // document's view.
+  // Writes a quote's or purchase order's PDF into the PDF directory and
+  // answers a page that sends the browser to the document's view.
   void GeneratePDF(http::Request& req, http::ResponseWriter& w);
 
  private:
   Queries& queries_;
+  const PdfOutputDir pdf_output_dir_;
 };
 
-std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries);
-
-// PDF_OUTPUT_DIR, read at each call; unset or empty means webroot/pdf (the
-// directory served under /pdf/).
-std::string PdfOutputDir();
+std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, PdfOutputDir pdf_output_dir);
 
 }  // namespace kez

@@ -11,16 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/integers.h"
+#include "core/log.h"
+#include "core/text.h"
 #include "handlers/document.h"
-#include "handlers/ids.h"
-#include "handlers/log.h"
 #include "handlers/reply.h"
-#include "handlers/request_context.h"
 #include "http/form.h"
 #include "http/html_escape.h"
+#include "pages/record_value.h"
 #include "pdf/amounts.h"
-#include "pdf/layout_text.h"
-#include "templates/record_value.h"
+#include "printouts/layout_text.h"
 
 namespace kez {
 
@@ -129,15 +129,14 @@ Value AddressChoices(const std::string& customer, const std::vector<GetCustomerA
 }
 
 std::string PercentEncodePath(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : s) {
     if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      out += kUpperHexDigits[c >> 4];
+      out += kUpperHexDigits[c & 15];
     }
   }
   return out;
@@ -185,8 +184,8 @@ void GoToDocument(const http::Request& req, http::ResponseWriter& w, int64_t id)
 }  // namespace
 
 std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
-                                                            const TemplateManager& tmpl) {
-  return std::make_unique<DocumentDeskHandler>(queries, db, tmpl);
+                                                            const TemplateManager& tmpl, PdfOutputDir pdf_output_dir) {
+  return std::make_unique<DocumentDeskHandler>(queries, db, tmpl, std::move(pdf_output_dir));
 }
 
 void DocumentDeskHandler::RenderFragment(http::ResponseWriter& w, std::string_view name, const Map& data) const {
@@ -197,10 +196,10 @@ void DocumentDeskHandler::RenderFragment(http::ResponseWriter& w, std::string_vi
 }
 
 void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   std::string type = http::QueryValue(req, "type");
   if (!IsKnownKind(type)) type = "quote";
-  auto [users, users_err] = queries_.GetAllUsers(ctx.get());
+  auto [users, users_err] = queries_.GetAllUsers(ctx);
   if (!users_err.ok()) return WriteError(w, 500, users_err.message());
 
   Map data;
@@ -222,9 +221,9 @@ void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
   if (!enquiry_text.empty()) {
     auto id = ParseID(enquiry_text);
     if (!id) return WriteError(w, 400, "Invalid enquiry ID");
-    auto [enquiry, err] = queries_.GetEnquiry(ctx.get(), *id);
+    auto [enquiry, err] = queries_.GetEnquiry(ctx, *id);
     if (!err.ok()) return WriteError(w, 404, "Enquiry not found");
-    auto [addresses, addr_err] = queries_.GetCustomerAddresses(ctx.get(), enquiry.customer_id);
+    auto [addresses, addr_err] = queries_.GetCustomerAddresses(ctx, enquiry.customer_id);
     if (!addr_err.ok()) return WriteError(w, 500, addr_err.message());
     const std::string customer = enquiry.customer_name.String;
     data.Set("Reference", enquiry.title);
@@ -249,15 +248,14 @@ void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
 
 void DocumentDeskHandler::Create(http::Request& req, http::ResponseWriter& w) {
   http::Form form;
-  std::string form_error;
-  if (!form.Parse(req, &form_error)) return WriteError(w, 400, form_error);
-  RequestContext ctx(req);
+  if (Error err = form.Parse(req); !err.ok()) return WriteError(w, 400, err.message());
+  const Context& ctx = req.context();
 
   std::string type(form.Get("type"));
   if (!IsKnownKind(type)) return Refuse(req, w, "Choose the kind of document.");
   auto user_id = ParseID(form.Get("user_id"));
   if (!user_id) return Refuse(req, w, "Choose who is creating the document.");
-  if (auto [user, err] = queries_.GetUser(ctx.get(), *user_id); !err.ok()) {
+  if (auto [user, err] = queries_.GetUser(ctx, *user_id); !err.ok()) {
     return Refuse(req, w, "The chosen user does not exist; choose another.");
   }
   std::string reference = Trimmed(form.Get("kez_reference"));
@@ -293,8 +291,7 @@ void DocumentDeskHandler::Revise(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, "Invalid document ID");
   http::Form form;
-  std::string form_error;
-  if (!form.Parse(req, &form_error)) return WriteError(w, 400, form_error);
+  if (Error err = form.Parse(req); !err.ok()) return WriteError(w, 400, err.message());
   const Context& ctx = Context::Background();
   auto [doc, doc_err] = queries_.GetDocument(ctx, *id);
   if (!doc_err.ok()) return WriteError(w, 404, "Document not found");
@@ -370,8 +367,8 @@ void DocumentDeskHandler::Revise(http::Request& req, http::ResponseWriter& w) {
 void DocumentDeskHandler::PdfFile(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, "Invalid document ID");
-  RequestContext ctx(req);
-  auto [doc, err] = queries_.GetDocument(ctx.get(), *id);
+  const Context& ctx = req.context();
+  auto [doc, err] = queries_.GetDocument(ctx, *id);
   if (!err.ok()) return WriteError(w, 404, "Document not found");
 
   Map data;
@@ -380,8 +377,8 @@ void DocumentDeskHandler::PdfFile(http::Request& req, http::ResponseWriter& w) {
   std::string name;
   if (doc.type == DocumentsType::kQuote) {
     name = pdf::QuoteFileName(doc);
-  } else if (doc.type.value == "purchaseOrder") {
-    auto [order, order_err] = queries_.GetPurchaseOrderByDocumentID(ctx.get(), *id);
+  } else if (doc.type == DocumentsType::kPurchaseOrder) {
+    auto [order, order_err] = queries_.GetPurchaseOrderByDocumentID(ctx, *id);
     if (order_err.ok()) {
       name = pdf::PurchaseOrderFileName(order, doc);
     } else {
@@ -390,11 +387,11 @@ void DocumentDeskHandler::PdfFile(http::Request& req, http::ResponseWriter& w) {
   } else {
     data.Set("Problem", "Only quotes and purchase orders are printed as PDF.");
   }
-  data.Set("CanPrint", doc.type == DocumentsType::kQuote || doc.type.value == "purchaseOrder");
+  data.Set("CanPrint", doc.type == DocumentsType::kQuote || doc.type == DocumentsType::kPurchaseOrder);
   if (!name.empty()) {
     data.Set("FileName", name);
     struct stat st {};
-    std::string path = PdfOutputDir() + "/" + name;
+    std::string path = pdf_output_dir_() + "/" + name;
     if (name.find_first_of("/\\") == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       data.Set("Exists", true);
       data.Set("Size", SizeText(st.st_size));
@@ -410,8 +407,8 @@ void DocumentDeskHandler::PdfFile(http::Request& req, http::ResponseWriter& w) {
 void DocumentDeskHandler::Totals(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, "Invalid document ID");
-  RequestContext ctx(req);
-  auto [items, err] = queries_.GetLineItemsTable(ctx.get(), *id);
+  const Context& ctx = req.context();
+  auto [items, err] = queries_.GetLineItemsTable(ctx, *id);
   if (!err.ok()) return WriteError(w, 500, err.message());
   const pdf::Totals totals = pdf::TotalsOf(pdf::TableRows(items));
   Map data;
@@ -426,16 +423,16 @@ void DocumentDeskHandler::Totals(http::Request& req, http::ResponseWriter& w) {
 void DocumentDeskHandler::EnquiryQuotes(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, "Invalid enquiry ID");
-  RequestContext ctx(req);
-  auto [enquiry, err] = queries_.GetEnquiry(ctx.get(), *id);
+  const Context& ctx = req.context();
+  auto [enquiry, err] = queries_.GetEnquiry(ctx, *id);
   if (!err.ok()) return WriteError(w, 404, "Enquiry not found");
   Map data;
   if (!enquiry.title.empty()) {
-    auto [quotes, q_err] = lookups_.ListDocumentsByReference(ctx.get(), DocumentsType{"quote"}, enquiry.title);
+    auto [quotes, q_err] = lookups_.ListDocumentsByReference(ctx, DocumentsType{std::string(DocumentsType::kQuote)}, enquiry.title);
     if (!q_err.ok()) return WriteError(w, 500, q_err.message());
     data.Set("Quotes", RecordsValue(std::move(quotes)));
   }
-  auto [users, users_err] = queries_.GetAllUsers(ctx.get());
+  auto [users, users_err] = queries_.GetAllUsers(ctx);
   if (!users_err.ok()) return WriteError(w, 500, users_err.message());
   data.Set("Users", RecordsValue(std::move(users)));
   data.Set("Enquiry", RecordValue(std::move(enquiry)));
@@ -443,8 +440,8 @@ void DocumentDeskHandler::EnquiryQuotes(http::Request& req, http::ResponseWriter
 }
 
 void DocumentDeskHandler::UserOptions(http::Request& req, http::ResponseWriter& w) {
-  RequestContext ctx(req);
-  auto [users, err] = queries_.GetAllUsers(ctx.get());
+  const Context& ctx = req.context();
+  auto [users, err] = queries_.GetAllUsers(ctx);
   if (!err.ok()) return WriteError(w, 500, err.message());
   Map data;
   data.Set("Users", StaffValue(std::move(users)));
@@ -454,10 +451,10 @@ void DocumentDeskHandler::UserOptions(http::Request& req, http::ResponseWriter& 
 void DocumentDeskHandler::AddressOptions(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("customerID"));
   if (!id) return WriteError(w, 400, "Invalid customer ID");
-  RequestContext ctx(req);
-  auto [customer, err] = queries_.GetCustomer(ctx.get(), *id);
+  const Context& ctx = req.context();
+  auto [customer, err] = queries_.GetCustomer(ctx, *id);
   if (!err.ok()) return WriteError(w, 404, "Customer not found");
-  auto [addresses, addr_err] = queries_.GetCustomerAddresses(ctx.get(), *id);
+  auto [addresses, addr_err] = queries_.GetCustomerAddresses(ctx, *id);
   if (!addr_err.ok()) return WriteError(w, 500, addr_err.message());
   Map data;
   data.Set("Addresses", AddressChoices(customer.name, addresses));

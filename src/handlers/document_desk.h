@@ -11,19 +11,20 @@
 
 #include <memory>
 
-#include "db/document_lookups.h"
-#include "db/queries.h"
+#include "db/statements/document_lookups.h"
+#include "db/statements/queries.h"
+#include "handlers/document.h"
 #include "http/request.h"
 #include "http/response_writer.h"
-#include "templates/template_manager.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 
 class DocumentDeskHandler {
  public:
   // `db` is the handle that `queries` runs on.
-  DocumentDeskHandler(Queries& queries, DBTX& db, const TemplateManager& tmpl)
-      : queries_(queries), lookups_(db), tmpl_(tmpl) {}
+  DocumentDeskHandler(Queries& queries, DBTX& db, const TemplateManager& tmpl, PdfOutputDir pdf_output_dir)
+      : queries_(queries), lookups_(db), tmpl_(tmpl), pdf_output_dir_(std::move(pdf_output_dir)) {}
 
   // GET ?type=&enquiry_id=: the form; an enquiry fills reference and addresses.
   void NewForm(http::Request& req, http::ResponseWriter& w);
@@ -48,9 +49,10 @@ class DocumentDeskHandler {
   Queries& queries_;
   DocumentLookups lookups_;
   const TemplateManager& tmpl_;
+  const PdfOutputDir pdf_output_dir_;
 };
 
 std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
-                                                            const TemplateManager& tmpl);
+                                                            const TemplateManager& tmpl, PdfOutputDir pdf_output_dir);
 
 }  // namespace kez

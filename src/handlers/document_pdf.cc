@@ -4,19 +4,14 @@
 // other document writes.
 #include <string>
 
+#include "core/integers.h"
+#include "core/log.h"
 #include "handlers/document.h"
 #include "handlers/files.h"
-#include "handlers/ids.h"
-#include "handlers/log.h"
 #include "handlers/reply.h"
-#include "pdf/layouts.h"
+#include "printouts/layouts.h"
 
 namespace kez {
-
-std::string PdfOutputDir() {
-  const char* dir = std::getenv("PDF_OUTPUT_DIR");
-  return dir && *dir ? dir : "webroot/pdf";
-}
 
 namespace {
 
@@ -40,20 +35,21 @@ void DocumentHandler::GeneratePDF(http::Request& req, http::ResponseWriter& w) {
     return WriteError(w, 404, "Document not found");
   }
   const std::string& kind = document.type.value;
-  std::string dir = PdfOutputDir();
-  std::string dir_error;
-  if (!MakeDirs(dir, &dir_error)) {
-    Log("Error creating PDF directory: " + dir_error);
+  std::string dir = pdf_output_dir_();
+  if (Error dir_error = MakeDirs(dir); !dir_error.ok()) {
+    Log("Error creating PDF directory: " + dir_error.message());
     return WriteError(w, 500, "Failed to create PDF directory");
   }
   Log("Generating PDF for document " + std::to_string(*id) + ", type: " + kind + ", outputDir: " + dir);
-  if (kind == "invoice") return WriteError(w, 501, "Invoice PDF generation not yet implemented");
-  if (kind != "quote" && kind != "purchaseOrder") {
+  if (document.type == DocumentsType::kInvoice) {
+    return WriteError(w, 501, "Invoice PDF generation not yet implemented");
+  }
+  if (document.type != DocumentsType::kQuote && document.type != DocumentsType::kPurchaseOrder) {
     return WriteError(w, 400, "Unsupported document type for PDF generation");
   }
 
   pdf::SavedPdf saved;
-  if (kind == "quote") {
+  if (document.type == DocumentsType::kQuote) {
     auto [user, user_err] = queries_.GetUser(ctx, document.user_id);
     if (!user_err.ok()) {
       Log("Error fetching user: " + user_err.message());

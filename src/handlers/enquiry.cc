@@ -55,7 +55,7 @@ int32_t ReadEnquiryPage(const http::Request& req) {
 
 void EnquiryHandler::List(http::Request& req, http::ResponseWriter& w) {
   int32_t offset = PageOffset(ReadEnquiryPage(req));
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   if (http::QueryValue(req, "archived") == "true") {
     auto [rows, err] = queries_.ListArchivedEnquiries(ctx, {kEnquiryPageSize, offset});
     if (!err.ok()) return WriteError(w, 500, err.message());
@@ -83,7 +83,7 @@ void EnquiryHandler::Create(http::Request& req, http::ResponseWriter& w) {
   params.created = Timestamp::Now();
   CopyBody(body, &params);
   params.archived = 0;
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [result, err] = queries_.CreateEnquiry(ctx, params);
   if (!err.ok()) return WriteError(w, 500, err.message());
   AnswerReadBack(ctx, static_cast<int32_t>(result.InsertID), 201, w);
@@ -98,7 +98,7 @@ void EnquiryHandler::Update(http::Request& req, http::ResponseWriter& w) {
   CopyBody(body, &params);
   params.submitted = body.submitted;
   params.id = *id;
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   if (Error err = queries_.UpdateEnquiry(ctx, params); !err.ok()) return WriteError(w, 500, err.message());
   AnswerReadBack(ctx, *id, 200, w);
 }
@@ -116,7 +116,7 @@ void EnquiryHandler::UpdateStatus(http::Request& req, http::ResponseWriter& w) {
   if (!id) return WriteError(w, 400, kTexts.invalid_id);
   EnquiryStatusRequest body;
   if (!json::Decode(req.body, &body).ok()) return WriteError(w, 400, "Invalid JSON");
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   if (Error err = queries_.UpdateEnquiryStatus(ctx, {body.status_id, *id}); !err.ok()) {
     return WriteError(w, 500, err.message());
   }
@@ -133,7 +133,7 @@ void EnquiryHandler::Search(http::Request& req, http::ResponseWriter& w) {
   std::string q = http::QueryValue(req, "q");
   if (q.empty()) return List(req, w);
   int32_t offset = PageOffset(ReadEnquiryPage(req));
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [rows, err] = queries_.SearchEnquiries(ctx, {q, q, q, kEnquiryPageSize, offset});
   if (!err.ok()) return WriteError(w, 500, err.message());
   WriteJSON(w, 200, rows);

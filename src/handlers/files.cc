@@ -22,35 +22,28 @@ std::string_view CutUTF8(std::string_view s, size_t max_bytes) {
   return s.substr(0, end);
 }
 
-bool Sync(const std::string& path, int flags, std::string* error) {
+Error Sync(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) {
-    *error = "open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = ::fsync(fd) == 0;
-  if (!ok) *error = "fsync " + path + ": " + std::strerror(errno);
+  if (fd < 0) return Error("open " + path + ": " + std::strerror(errno));
+  Error result;
+  if (::fsync(fd) != 0) result = Error("fsync " + path + ": " + std::strerror(errno));
   ::close(fd);
-  return ok;
+  return result;
 }
 
 }  // namespace
 
-bool MakeDirs(const std::string& path, std::string* error) {
+Error MakeDirs(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string prefix = path.substr(0, slash);
     if (!prefix.empty() && ::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
-      *error = "mkdir " + prefix + ": " + std::strerror(errno);
-      return false;
+      return Error("mkdir " + prefix + ": " + std::strerror(errno));
     }
     if (slash == std::string::npos) break;
   }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *error = "mkdir " + path + ": not a directory";
-    return false;
-  }
-  return true;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Error("mkdir " + path + ": not a directory");
+  return {};
 }
 
 std::string FitFileName(std::string_view name, size_t max_bytes) {
@@ -64,10 +57,8 @@ std::string FitFileName(std::string_view name, size_t max_bytes) {
   return std::string(CutUTF8(name, max_bytes));
 }
 
-bool SyncFile(const std::string& path, std::string* error) { return Sync(path, O_RDONLY, error); }
+Error SyncFile(const std::string& path) { return Sync(path, O_RDONLY); }
 
-bool SyncDirectory(const std::string& path, std::string* error) {
-  return Sync(path, O_RDONLY | O_DIRECTORY, error);
-}
+Error SyncDirectory(const std::string& path) { return Sync(path, O_RDONLY | O_DIRECTORY); }
 
 }  // namespace kez

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
+
 namespace kez {
 
 // The longest file name (one path component) the usual Linux file systems
@@ -14,9 +16,9 @@ namespace kez {
 inline constexpr size_t kMaxFileNameBytes = 255;
 
 // Creates directory `path` and its missing parents, each with mode 0755 less
-// the umask; an existing directory is fine. On failure returns false and sets
-// `error` to the system's reason, naming the path.
-bool MakeDirs(const std::string& path, std::string* error);
+// the umask; an existing directory is fine. Fails with the system's reason,
+// naming the path.
+Error MakeDirs(const std::string& path);
 
 // `name` unchanged when it has at most `max_bytes` bytes, else shortened to
 // fit: the end of the stem goes and the extension (the last ".xyz", when
@@ -25,8 +27,8 @@ bool MakeDirs(const std::string& path, std::string* error);
 std::string FitFileName(std::string_view name, size_t max_bytes);
 
 // Flushes the content of the file at `path` to the disk (fsync).
-bool SyncFile(const std::string& path, std::string* error);
+Error SyncFile(const std::string& path);
 // Flushes directory `path`, so that names just made or removed in it last.
-bool SyncDirectory(const std::string& path, std::string* error);
+Error SyncDirectory(const std::string& path);
 
 }  // namespace kez

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "handlers/log.h"
+#include "core/log.h"
 #include "handlers/shapes.h"
 #include "http/html_escape.h"
 
@@ -183,7 +183,7 @@ void LineItemHandler::Create(http::Request& req, http::ResponseWriter& w) {
   http::Form form;
   if (!ReadForm(req, w, &form)) return;
   CreateLineItemParams params;
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   NumberedAdd add;
   if (Error err = add.Begin(queries_, ctx, *document_id); !err.ok()) return WriteError(w, 500, err.message());
   params.item_number = add.next();
@@ -214,11 +214,10 @@ void LineItemHandler::Delete(http::Request& req, http::ResponseWriter& w) {
 
 void LineItemHandler::AjaxAdd(http::Request& req, http::ResponseWriter& w) {
   http::Form form;
-  std::string form_error;
-  if (!form.Parse(req, &form_error)) return AnswerWord(w, 400, kNoData);
+  if (!form.Parse(req).ok()) return AnswerWord(w, 400, kNoData);
   auto document_id = ParseID(form.Get("document_id"));
   if (!document_id) return AnswerWord(w, 400, kFailure);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   NumberedAdd add;
   if (!add.Begin(queries_, ctx, *document_id).ok()) return AnswerWord(w, 500, kFailure);
   CreateLineItemParams params;
@@ -231,8 +230,7 @@ void LineItemHandler::AjaxAdd(http::Request& req, http::ResponseWriter& w) {
 
 void LineItemHandler::AjaxEdit(http::Request& req, http::ResponseWriter& w) {
   http::Form form;
-  std::string form_error;
-  if (!form.Parse(req, &form_error)) return AnswerWord(w, 400, kNoData);
+  if (!form.Parse(req).ok()) return AnswerWord(w, 400, kNoData);
   std::string_view id_text = form.Get("id");
   auto id = ParseID(id_text);
   if (!id) {
@@ -249,7 +247,7 @@ void LineItemHandler::AjaxEdit(http::Request& req, http::ResponseWriter& w) {
   params.item_number = form.Get("item_number");
   params.document_id = *document_id;
   params.id = *id;
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   if (!queries_.UpdateLineItem(ctx, params).ok()) return AnswerWord(w, 500, kFailure);
   AnswerWord(w, 200, kSuccess);
 }
@@ -257,7 +255,7 @@ void LineItemHandler::AjaxEdit(http::Request& req, http::ResponseWriter& w) {
 void LineItemHandler::AjaxDelete(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return AnswerWord(w, 400, kFailure);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   if (!queries_.GetLineItem(ctx, *id).error.ok()) return AnswerWord(w, 404, kFailure);
   if (!queries_.DeleteLineItem(ctx, *id).ok()) return AnswerWord(w, 500, kFailure);
   AnswerWord(w, 200, kSuccess);
@@ -266,7 +264,7 @@ void LineItemHandler::AjaxDelete(http::Request& req, http::ResponseWriter& w) {
 void LineItemHandler::GetTable(http::Request& req, http::ResponseWriter& w) {
   auto document_id = ParseID(req.Var("documentID"));
   if (!document_id) return WriteError(w, 400, kInvalidDocumentID);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [items, err] = queries_.GetLineItemsTable(ctx, *document_id);
   if (!err.ok()) return WriteError(w, 500, err.message());
   if (!IsScriptRequest(req)) return WriteJSON(w, 200, items);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "db/queries.h"
+#include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
 

@@ -7,7 +7,6 @@
 
 #include "handlers/record_pages.h"
 #include "handlers/reply.h"
-#include "handlers/request_context.h"
 #include "json/writer.h"
 
 namespace kez {
@@ -49,7 +48,7 @@ std::string FullName(std::string_view first, std::string_view last) {
 
 void RecordPagesHandler::Lookup(http::Request& req, http::ResponseWriter& w) {
   std::string_view list = req.Var("list");
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   if (list == "principles") {
     return Serve(w, [&] { return queries_.GetAllPrinciples(ctx); }, [](const Principle& p) {
       return p.short_name.Valid && p.short_name.String != p.name

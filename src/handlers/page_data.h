@@ -7,14 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/integers.h"
 #include "handlers/enquiry.h"
-#include "handlers/ids.h"
 #include "handlers/reply.h"
-#include "handlers/request_context.h"
 #include "handlers/shapes.h"
 #include "http/request.h"
 #include "http/response_writer.h"
-#include "templates/record_value.h"
+#include "pages/record_value.h"
 #include "templates/value.h"
 
 namespace kez {
@@ -46,8 +45,8 @@ bool ReadRecord(const http::Request& req, http::ResponseWriter& w, const RecordT
                 std::string key, templates::Map& data, Read read) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, texts.invalid_id), false;
-  RequestContext ctx(req);
-  auto [record, err] = read(ctx.get(), *id);
+  const Context& ctx = req.context();
+  auto [record, err] = read(ctx, *id);
   if (!err.ok()) return WriteError(w, 404, texts.not_found), false;
   data.Set(std::move(key), templates::RecordValue(std::move(record)));
   return true;

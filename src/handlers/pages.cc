@@ -3,11 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "handlers/ids.h"
-#include "handlers/log.h"
+#include "core/integers.h"
+#include "core/log.h"
 #include "handlers/page_data.h"
 #include "handlers/reply.h"
-#include "handlers/request_context.h"
 #include "handlers/shapes.h"
 #include "http/form.h"
 
@@ -50,7 +49,7 @@ void PageHandler::Home(http::Request&, http::ResponseWriter& w) {
 void PageHandler::EnquiriesIndex(http::Request& req, http::ResponseWriter& w) {
   int32_t page = ReadPageNumber(req);
   int32_t offset = PageOffset(page, kEnquiryPageSize);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   Map data;
   // A failed list still shows the page, with an empty table.
   SetPagedRows(data, "Enquiries", std::vector<ListEnquiriesRow>{}, page, kEnquiryPageSize);
@@ -72,7 +71,7 @@ void PageHandler::EnquiriesSearch(http::Request& req, http::ResponseWriter& w) {
   std::string search = http::QueryValue(req, "search");
   int32_t page = ReadPageNumber(req);
   int32_t offset = PageOffset(page, kEnquiryPageSize);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   Map data;
   if (!search.empty()) {
     auto [rows, err] = queries_.SearchEnquiries(ctx, {search, search, search, kEnquiryLookAhead, offset});
@@ -104,7 +103,7 @@ bool PageHandler::AddEnquiryFormLists(const Context& ctx, http::ResponseWriter& 
 }
 
 void PageHandler::EnquiriesNew(http::Request& req, http::ResponseWriter& w) {
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   Map data;
   if (!AddEnquiryFormLists(ctx, w, data)) return;
   data.Set("Enquiry", RecordValue(Enquiry{}));
@@ -119,7 +118,7 @@ void PageHandler::EnquiriesEdit(http::Request& req, http::ResponseWriter& w) {
   Map data;
   auto read = [&](const Context& ctx, int32_t id) { return queries_.GetEnquiry(ctx, id); };
   if (!ReadRecord(req, w, kEnquiryTexts, "Enquiry", data, read)) return;
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   if (AddEnquiryFormLists(ctx, w, data)) Render(w, "enquiries/form.html", data);
 }
 
@@ -127,7 +126,7 @@ void PageHandler::DocumentsIndex(http::Request& req, http::ResponseWriter& w) {
   int32_t page = ReadPageNumber(req);
   int32_t offset = PageOffset(page, kDocumentPageSize);
   std::string type = http::QueryValue(req, "type");
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   // The page keeps the extra row: its presence says that another page follows.
   auto [documents, err] = type.empty()
                               ? queries_.ListDocuments(ctx, {kDocumentRows, offset})
@@ -145,7 +144,7 @@ void PageHandler::DocumentsIndex(http::Request& req, http::ResponseWriter& w) {
 }
 
 void PageHandler::DocumentsSearch(http::Request& req, http::ResponseWriter& w) {
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [documents, err] = queries_.ListDocuments(ctx, {kDocumentPageSize, 0});
   if (!err.ok()) return WriteError(w, 500, err.message());
   Map data;
@@ -157,7 +156,7 @@ void PageHandler::DocumentsSearch(http::Request& req, http::ResponseWriter& w) {
 void PageHandler::DocumentsShow(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, "Invalid document ID");
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [document, err] = queries_.GetDocumentWithUser(ctx, *id);
   if (!err.ok()) {
     Log("Error fetching document " + std::to_string(*id) + ": " + err.message());
@@ -171,7 +170,7 @@ void PageHandler::DocumentsShow(http::Request& req, http::ResponseWriter& w) {
 void PageHandler::DocumentsView(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, "Invalid document ID");
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [document, err] = queries_.GetDocumentWithUser(ctx, *id);
   if (!err.ok()) return WriteError(w, 404, "Document not found");
   auto [items, items_err] = queries_.ListLineItemsByDocument(ctx, *id);

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string_view>
 
-#include "db/queries.h"
+#include "db/statements/queries.h"
 #include "handlers/page_data.h"
 #include "handlers/shapes.h"
 #include "http/request.h"
 #include "http/response_writer.h"
-#include "templates/template_manager.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 

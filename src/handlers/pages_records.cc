@@ -4,11 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "handlers/ids.h"
+#include "core/integers.h"
 #include "handlers/page_data.h"
 #include "handlers/pages.h"
 #include "handlers/reply.h"
-#include "handlers/request_context.h"
 #include "handlers/shapes.h"
 #include "http/form.h"
 
@@ -34,7 +33,7 @@ Map OneValue(std::string key, templates::Value value) {
 
 void PageHandler::CustomersIndex(http::Request& req, http::ResponseWriter& w) {
   int32_t page = ReadPageNumber(req);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [rows, err] =
       queries_.ListCustomers(ctx, {kCustomerPageSize + 1, PageOffset(page, kCustomerPageSize)});
   if (!err.ok()) return WriteError(w, 500, err.message());
@@ -48,7 +47,7 @@ void PageHandler::CustomersSearch(http::Request& req, http::ResponseWriter& w) {
   int32_t page = ReadPageNumber(req);
   int32_t limit = kCustomerPageSize + 1;
   int32_t offset = PageOffset(page, kCustomerPageSize);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [rows, err] = search.empty() ? queries_.ListCustomers(ctx, {limit, offset})
                                     : queries_.SearchCustomersByName(ctx, {search, search, limit, offset});
   if (!err.ok()) return WriteError(w, 500, err.message());

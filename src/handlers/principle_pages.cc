@@ -7,13 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "core/integers.h"
 #include "handlers/attachment_download.h"
 #include "handlers/attachments.h"
-#include "handlers/ids.h"
 #include "handlers/record_pages.h"
 #include "handlers/reply.h"
-#include "handlers/request_context.h"
-#include "templates/record_value.h"
+#include "pages/record_value.h"
 
 namespace kez {
 
@@ -65,7 +64,7 @@ templates::Value AttachmentRows(std::vector<Attachment> rows) {
 }  // namespace
 
 void RecordPagesHandler::PrinciplesIndex(http::Request& req, http::ResponseWriter& w) {
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [rows, err] = queries_.GetAllPrinciples(ctx);
   if (!err.ok()) return WriteError(w, 500, err.message());
   Map data;
@@ -76,7 +75,7 @@ void RecordPagesHandler::PrinciplesIndex(http::Request& req, http::ResponseWrite
 void RecordPagesHandler::PrincipleShow(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidPrinciple);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [principle, err] = queries_.GetPrinciple(ctx, *id);
   if (err == NoRows()) return WriteError(w, 404, "Principle not found");
   if (!err.ok()) return WriteError(w, 500, err.message());
@@ -88,7 +87,7 @@ void RecordPagesHandler::PrincipleShow(http::Request& req, http::ResponseWriter&
 void RecordPagesHandler::PrincipleAttachments(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidPrinciple);
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [attachments, err] = links_.ListPrincipleAttachments(ctx, *id);
   if (!err.ok()) return WriteError(w, 500, err.message());
   Map data;

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string_view>
 
-#include "db/queries.h"
-#include "db/record_links.h"
+#include "db/statements/queries.h"
+#include "db/statements/record_links.h"
 #include "http/request.h"
 #include "http/response_writer.h"
-#include "templates/extra_pages.h"
+#include "pages/extra_pages.h"
 #include "templates/value.h"
 
 namespace kez {

@@ -1,6 +1,6 @@
 #include "handlers/reply.h"
 
-#include "handlers/ids.h"
+#include "core/integers.h"
 #include "http/form.h"
 
 namespace kez {

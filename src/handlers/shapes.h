@@ -7,13 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "db/error.h"
-#include "db/params.h"
-#include "handlers/ids.h"
+#include "core/error.h"
+#include "core/integers.h"
 #include "handlers/reply.h"
-#include "handlers/request_context.h"
 #include "http/form.h"
 #include "json/reader.h"
+#include "records/params.h"
 
 namespace kez {
 
@@ -27,8 +26,8 @@ struct RecordTexts {
 template <class Run>
 void ServeList(const http::Request& req, http::ResponseWriter& w, Run run) {
   Paging p = ReadPaging(req);
-  RequestContext ctx(req);
-  auto [rows, err] = run(ctx.get(), PageParams{p.limit, p.offset});
+  const Context& ctx = req.context();
+  auto [rows, err] = run(ctx, PageParams{p.limit, p.offset});
   if (!err.ok()) return WriteError(w, 500, err.message());
   WriteJSON(w, 200, rows);
 }
@@ -38,8 +37,8 @@ template <class Run>
 void ServeGet(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts, Run run) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, texts.invalid_id);
-  RequestContext ctx(req);
-  auto [record, err] = run(ctx.get(), *id);
+  const Context& ctx = req.context();
+  auto [record, err] = run(ctx, *id);
   if (err == NoRows()) return WriteError(w, 404, texts.not_found);
   if (!err.ok()) return WriteError(w, 500, err.message());
   WriteJSON(w, 200, record);
@@ -51,8 +50,8 @@ template <class Run>
 void ServeByID(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts, Run run) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, texts.invalid_id);
-  RequestContext ctx(req);
-  if (Error err = run(ctx.get(), *id); !err.ok()) return WriteError(w, 500, err.message());
+  const Context& ctx = req.context();
+  if (Error err = run(ctx, *id); !err.ok()) return WriteError(w, 500, err.message());
   WriteNoContent(w);
 }
 
@@ -62,8 +61,8 @@ void ServeSearch(const http::Request& req, http::ResponseWriter& w, Run run) {
   std::string q = http::QueryValue(req, "q");
   if (q.empty()) return WriteError(w, 400, "Search query required");
   Paging p = ReadPaging(req);
-  RequestContext ctx(req);
-  auto [rows, err] = run(ctx.get(), q, p);
+  const Context& ctx = req.context();
+  auto [rows, err] = run(ctx, q, p);
   if (!err.ok()) return WriteError(w, 500, err.message());
   WriteJSON(w, 200, rows);
 }
@@ -73,8 +72,8 @@ template <class Params, class Run>
 void ServeJSONCreate(const http::Request& req, http::ResponseWriter& w, Run run) {
   Params params;
   if (Error err = json::Decode(req.body, &params); !err.ok()) return WriteError(w, 400, err.message());
-  RequestContext ctx(req);
-  auto [result, err] = run(ctx.get(), params);
+  const Context& ctx = req.context();
+  auto [result, err] = run(ctx, params);
   if (!err.ok()) return WriteError(w, 500, err.message());
   WriteCreatedID(w, result.InsertID);
 }
@@ -88,17 +87,17 @@ void ServeJSONUpdate(const http::Request& req, http::ResponseWriter& w, const Re
   Params params;
   if (Error err = json::Decode(req.body, &params); !err.ok()) return WriteError(w, 400, err.message());
   params.id = *id;
-  RequestContext ctx(req);
-  if (Error err = run(ctx.get(), params); !err.ok()) return WriteError(w, 500, err.message());
+  const Context& ctx = req.context();
+  if (Error err = run(ctx, params); !err.ok()) return WriteError(w, 500, err.message());
   WriteNoContent(w);
 }
 
 // Reads the request's form; answers 400 with the reader's message and
 // returns false when it cannot be read.
 inline bool ReadForm(const http::Request& req, http::ResponseWriter& w, http::Form* form) {
-  std::string error;
-  if (form->Parse(req, &error)) return true;
-  WriteError(w, 400, error);
+  Error error = form->Parse(req);
+  if (error.ok()) return true;
+  WriteError(w, 400, error.message());
   return false;
 }
 
@@ -150,8 +149,8 @@ struct CreateNotices {
 // message or 201 with the new id.
 template <class Run>
 void AnswerCreate(const http::Request& req, http::ResponseWriter& w, const CreateNotices& notices, Run run) {
-  RequestContext ctx(req);
-  auto [result, err] = run(ctx.get());
+  const Context& ctx = req.context();
+  auto [result, err] = run(ctx);
   bool partial = IsPartialRequest(req);
   if (!err.ok()) {
     if (partial && !notices.failed.empty()) return WriteHTML(w, notices.failed);
@@ -171,8 +170,8 @@ void ServeFormOrJSONUpdate(const http::Request& req, http::ResponseWriter& w, co
   if (!id) return WriteError(w, 400, texts.invalid_id);
   Params params;
   if (!ReadJSONOrForm(req, w, &params, fill)) return;
-  RequestContext ctx(req);
-  if (Error err = run(ctx.get(), *id, params); !err.ok()) return WriteError(w, 500, err.message());
+  const Context& ctx = req.context();
+  if (Error err = run(ctx, *id, params); !err.ok()) return WriteError(w, 500, err.message());
   WriteNoContent(w);
 }
 

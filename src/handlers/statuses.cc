@@ -55,7 +55,7 @@ void StatusHandler::Delete(http::Request& req, http::ResponseWriter& w) {
 
 void StatusHandler::JsonList(http::Request& req, http::ResponseWriter& w) {
   int64_t selected = SelectedID(req.Var("selectedId"));
-  RequestContext ctx(req);
+  const Context& ctx = req.context();
   auto [statuses, err] = queries_.ListStatuses(ctx, PageParams{100, 0});
   if (!err.ok()) return WriteError(w, 500, err.message());
   std::vector<json::Object> items;

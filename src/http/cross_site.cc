@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/text.h"
+
 namespace kez::http {
 namespace {
 
@@ -10,14 +12,6 @@ struct HostPort {
   std::string host;  // lower case, IPv6 literals with their brackets
   std::string port;  // "" when none was given
 };
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // "host", "host:port", "[v6]" or "[v6]:port"; nullopt when it is none of these.
 std::optional<HostPort> SplitHostPort(std::string_view authority) {
@@ -31,7 +25,7 @@ std::optional<HostPort> SplitHostPort(std::string_view authority) {
     size_t colon = authority.find(':');
     if (colon != std::string_view::npos) host_end = colon;
   }
-  HostPort out{Lower(authority.substr(0, host_end)), ""};
+  HostPort out{ToLowerAscii(authority.substr(0, host_end)), ""};
   std::string_view rest = authority.substr(host_end);
   if (!rest.empty()) {
     if (rest.front() != ':') return std::nullopt;
@@ -45,7 +39,7 @@ std::optional<HostPort> SplitHostPort(std::string_view authority) {
 bool SameOrigin(std::string_view origin, std::string_view host_header) {
   size_t sep = origin.find("://");
   if (sep == std::string_view::npos) return false;  // "null" and other opaque origins
-  std::string scheme = Lower(origin.substr(0, sep));
+  std::string scheme = ToLowerAscii(origin.substr(0, sep));
   std::string_view default_port;
   if (scheme == "http") {
     default_port = "80";

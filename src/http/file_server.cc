@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/integers.h"
 #include "http/html_escape.h"
 #include "http/path.h"
 #include "http/sniff.h"
@@ -70,7 +71,7 @@ std::optional<Range> ParseRange(std::string_view header, off_t size) {
   if (dash == std::string_view::npos) return std::nullopt;
   auto number = [](std::string_view t, off_t* out) {
     if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    *out = std::stoll(std::string(t));
+    *out = static_cast<off_t>(*ParseInt64(t));  // at most 18 digits: always fits
     return true;
   };
   std::string_view a = spec.substr(0, dash), b = spec.substr(dash + 1);

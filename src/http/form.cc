@@ -1,8 +1,8 @@
 #include "http/form.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/text.h"
 #include "http/path.h"
 
 namespace kez::http {
@@ -22,18 +22,6 @@ std::string TooManyFields() {
 bool IsTokenChar(char c) {
   static const std::string_view kSpecials = "()<>@,;:\\\"/[]?=";
   return c > 32 && c < 127 && kSpecials.find(c) == std::string_view::npos;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
@@ -83,7 +71,7 @@ std::string_view FirstValue(const Values& values, std::string_view key) {
 std::optional<MediaType> ParseMediaType(std::string_view text, std::string* error) {
   std::string_view rest = text;
   size_t semi = rest.find(';');
-  std::string_view base = TrimSpace(rest.substr(0, semi));
+  std::string_view base = Trim(rest.substr(0, semi));
   rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi);
   if (base.empty()) {
     *error = "mime: no media type";
@@ -104,7 +92,7 @@ std::optional<MediaType> ParseMediaType(std::string_view text, std::string* erro
     *error = minor.empty() ? "mime: expected token after slash" : "mime: unexpected content after media subtype";
     return std::nullopt;
   }
-  MediaType mt{Lower(base), {}};
+  MediaType mt{ToLowerAscii(base), {}};
   while (!rest.empty()) {
     rest.remove_prefix(1);  // ';'
     size_t next = std::string_view::npos;
@@ -117,7 +105,7 @@ std::optional<MediaType> ParseMediaType(std::string_view text, std::string* erro
         break;
       }
     }
-    std::string_view param = TrimSpace(rest.substr(0, next));
+    std::string_view param = Trim(rest.substr(0, next));
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
     if (param.empty()) {
       if (rest.empty()) break;  // a trailing ';' is tolerated
@@ -125,12 +113,12 @@ std::optional<MediaType> ParseMediaType(std::string_view text, std::string* erro
       return std::nullopt;
     }
     size_t eq = param.find('=');
-    std::string_view key = TrimSpace(param.substr(0, eq));
+    std::string_view key = Trim(param.substr(0, eq));
     if (eq == std::string_view::npos || key.empty() || !std::all_of(key.begin(), key.end(), IsTokenChar)) {
       *error = "mime: invalid media parameter";
       return std::nullopt;
     }
-    std::string_view value = TrimSpace(param.substr(eq + 1));
+    std::string_view value = Trim(param.substr(eq + 1));
     std::string parsed;
     if (!value.empty() && value.front() == '"') {
       if (value.size() < 2 || value.back() != '"') {
@@ -148,7 +136,7 @@ std::optional<MediaType> ParseMediaType(std::string_view text, std::string* erro
       }
       parsed = std::string(value);
     }
-    std::string lower_key = Lower(key);
+    std::string lower_key = ToLowerAscii(key);
     if (mt.params.count(lower_key)) {
       *error = "mime: duplicate parameter name";
       return std::nullopt;
@@ -158,7 +146,7 @@ std::optional<MediaType> ParseMediaType(std::string_view text, std::string* erro
   return mt;
 }
 
-bool Form::Parse(const Request& req, std::string* error) {
+Error Form::Parse(const Request& req) {
   values_.clear();
   std::string first_error;
   if (req.method == "POST" || req.method == "PUT" || req.method == "PATCH") {
@@ -167,17 +155,11 @@ bool Form::Parse(const Request& req, std::string* error) {
     if (!ct.empty()) {
       std::string mt_error;
       auto mt = ParseMediaType(ct, &mt_error);
-      if (!mt) {
-        *error = mt_error;
-        return false;
-      }
+      if (!mt) return Error(mt_error);
       media = mt->type;
     }
     if (media == "application/x-www-form-urlencoded") {
-      if (req.body.size() > kMaxFormBody) {
-        *error = "http: POST too large";
-        return false;
-      }
+      if (req.body.size() > kMaxFormBody) return Error("http: POST too large");
       values_ = ParseQuery(req.body, &first_error);
     }
   }
@@ -189,11 +171,8 @@ bool Form::Parse(const Request& req, std::string* error) {
   if (first_error.empty() || query_error == TooManyFields()) {
     if (!query_error.empty()) first_error = query_error;
   }
-  if (!first_error.empty()) {
-    *error = first_error;
-    return false;
-  }
-  return true;
+  if (!first_error.empty()) return Error(first_error);
+  return {};
 }
 
 std::string QueryValue(const Request& req, std::string_view key) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error.h"
 #include "http/request.h"
 
 namespace kez::http {
@@ -40,9 +41,9 @@ std::optional<MediaType> ParseMediaType(std::string_view text, std::string* erro
 
 class Form {
  public:
-  // Reads the request's form; returns false and sets `error` (the message for
-  // the client) when the body, the query string or the content type is bad.
-  bool Parse(const Request& req, std::string* error);
+  // Reads the request's form; the error (its message is for the client) tells
+  // a bad body, query string or content type.
+  Error Parse(const Request& req);
   // The first value of `key` (body before query), or "" when missing.
   std::string_view Get(std::string_view key) const { return FirstValue(values_, key); }
 

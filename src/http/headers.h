@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
+
 namespace kez::http {
 
 class Headers {
@@ -24,7 +26,5 @@ class Headers {
  private:
   std::vector<std::pair<std::string, std::string>> fields_;
 };
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace kez::http

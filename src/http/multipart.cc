@@ -1,109 +1,27 @@
 #include "http/multipart.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "core/text.h"
+#include "http/file_io.h"
 
 namespace kez::http {
 namespace {
 
-// One read from the body; the server hands out at most this much anyway.
-constexpr size_t kReadChunk = 256 << 10;
 // File content up to this size grows its buffer step by step.
 constexpr size_t kSmallPart = 1 << 20;
-// Blanks allowed between a boundary and its line ending.
-constexpr size_t kMaxPadding = 256;
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string SystemError() { return std::strerror(errno); }
-
-bool WriteAll(int fd, std::string_view data, std::string* error) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = SystemError();
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Copies the first `size` bytes of `in` to `out`, in the kernel when it can.
-bool CopyFile(int in, int out, int64_t size, std::string* error) {
-  off_t offset = 0;
-  while (offset < size) {
-    ssize_t n = ::copy_file_range(in, &offset, out, nullptr, static_cast<size_t>(size - offset), 0);
-    if (n > 0) continue;
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) break;
-    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
-      *error = SystemError();
-      return false;
-    }
-    break;  // not offered here: copy through user space
-  }
-  std::string buf(kReadChunk, '\0');
-  while (offset < size) {
-    ssize_t n = ::pread(in, buf.data(), std::min<int64_t>(buf.size(), size - offset), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *error = n < 0 ? SystemError() : "temporary file ended early";
-      return false;
-    }
-    if (!WriteAll(out, std::string_view(buf.data(), static_cast<size_t>(n)), error)) return false;
-    offset += n;
-  }
-  return true;
-}
-
-// An anonymous file in `dir`: an O_TMPFILE one where the file system offers
-// it (it can later be linked into place), else a named one removed at once.
-int OpenTempFile(const std::string& dir_option, bool* linkable, std::string* error) {
-  std::string dir = dir_option;
-  if (dir.empty()) {
-    const char* env = std::getenv("TMPDIR");
-    dir = env && *env ? env : "/tmp";
-  }
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    *linkable = true;
-    return fd;
-  }
-  std::string name = dir + "/.upload-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *error = "multipart: cannot store upload: " + SystemError();
-    return -1;
-  }
-  ::unlink(name.c_str());
-  *linkable = false;
-  return fd;
-}
 
 // A buffered body read as a stream.
 class StringBodyReader : public BodyReader {
  public:
   explicit StringBodyReader(std::string_view body) : rest_(body) {}
-  long Read(char* buf, size_t len, std::string*) override {
+  Result<size_t> Read(char* buf, size_t len) override {
     size_t n = std::min(len, rest_.size());
     std::memcpy(buf, rest_.data(), n);
     rest_.remove_prefix(n);
-    return static_cast<long>(n);
+    return {n, {}};
   }
 
  private:
@@ -124,7 +42,7 @@ struct Disposition {
 // not form data or its disposition cannot be read (such parts are skipped).
 Disposition ReadDisposition(std::string_view value) {
   size_t semi = value.find(';');
-  if (!EqualsIgnoreCase(TrimBlanks(value.substr(0, semi)), "form-data")) return {};
+  if (!EqualsIgnoreCase(Trim(value.substr(0, semi)), "form-data")) return {};
   // The parameters have the syntax of a media type's, so its parser reads them.
   std::string as_media = "x/x";
   if (semi != std::string_view::npos) as_media += value.substr(semi);
@@ -139,243 +57,12 @@ Disposition ReadDisposition(std::string_view value) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// MultipartReader
-
-MultipartReader::MultipartReader(BodyReader& body, std::string_view boundary, size_t max_header_bytes)
-    : body_(body), boundary_("--" + std::string(boundary)), max_header_bytes_(max_header_bytes) {
-  cap_ = kReadChunk + max_header_bytes + boundary_.size() + kMaxPadding + 8;
-  buf_ = std::make_unique<char[]>(cap_);
-}
-
-MultipartReader::~MultipartReader() = default;
-
-bool MultipartReader::Fail(std::string message) {
-  if (state_ != State::kFailed) error_ = std::move(message);
-  state_ = State::kFailed;
-  return false;
-}
-
-bool MultipartReader::Fill() {
-  if (body_ended_ || state_ == State::kFailed) return false;
-  if (begin_ > 0) {
-    std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-  }
-  if (end_ == cap_) return Fail("multipart: line too long");
-  std::string err;
-  long n = body_.Read(buf_.get() + end_, cap_ - end_, &err);
-  if (n < 0) return Fail("multipart: reading body: " + err);
-  if (n == 0) {
-    body_ended_ = true;
-    return false;
-  }
-  end_ += static_cast<size_t>(n);
-  return true;
-}
-
-bool MultipartReader::ReadLine(std::string_view* line, size_t max_len, const char* too_long) {
-  size_t scanned = begin_;
-  for (;;) {
-    const char* start = buf_.get() + scanned;
-    const void* nl = std::memchr(start, '\n', end_ - scanned);
-    if (nl) {
-      size_t at = static_cast<size_t>(static_cast<const char*>(nl) - buf_.get());
-      *line = std::string_view(buf_.get() + begin_, at - begin_);
-      begin_ = at + 1;
-      return true;
-    }
-    if (end_ - begin_ > max_len) return Fail(too_long);
-    size_t pending = end_ - begin_;
-    if (!Fill()) return false;
-    scanned = begin_ + pending;
-  }
-}
-
-int MultipartReader::DelimiterEnds(size_t at) {
-  size_t q = at + delimiter_.size();
-  if (end_ - q < 2) return -1;
-  const char* b = buf_.get();
-  if (b[q] == '-' && b[q + 1] == '-') return 1;
-  size_t r = q;
-  while (r < end_ && IsBlank(b[r])) ++r;
-  if (r - q > kMaxPadding) return -2;
-  if (r == end_) return -1;
-  if (b[r] == '\n') return 1;
-  if (b[r] != '\r') return 0;
-  if (r + 1 == end_) return -1;
-  return b[r + 1] == '\n' ? 1 : 0;
-}
-
-bool MultipartReader::SkipBoundaryLine(size_t at) {
-  size_t q = at + delimiter_.size();
-  const char* b = buf_.get();
-  if (b[q] == '-' && b[q + 1] == '-') {
-    state_ = State::kDone;
-    // The epilogue means nothing; read it off so the connection stays usable.
-    begin_ = end_;
-    while (Fill()) begin_ = end_;
-    return state_ != State::kFailed;
-  }
-  while (IsBlank(b[q])) ++q;
-  begin_ = q + (b[q] == '\r' ? 2 : 1);
-  state_ = State::kHeaders;
-  return true;
-}
-
-std::string_view MultipartReader::ReadSome() {
-  if (state_ != State::kContent) return {};
-  const size_t keep = delimiter_.size() - 1;
-  size_t from = 0;  // bytes before this are known to be content
-  for (;;) {
-    std::string_view avail(buf_.get() + begin_, end_ - begin_);
-    size_t p = avail.find(delimiter_, from);
-    size_t content = 0;
-    if (p == std::string_view::npos) {
-      content = std::max(from, avail.size() > keep ? avail.size() - keep : 0);
-    } else {
-      int ends = DelimiterEnds(begin_ + p);
-      if (ends == 0) {
-        from = p + 1;
-        continue;
-      }
-      if (ends == -2) {
-        Fail("multipart: malformed boundary line");
-        return {};
-      }
-      if (p == 0 && ends == 1) {
-        SkipBoundaryLine(begin_);
-        return {};
-      }
-      content = p;
-    }
-    if (content > 0) {
-      begin_ += content;
-      return avail.substr(0, content);
-    }
-    if (!Fill()) {
-      Fail("multipart: unexpected end of body");
-      return {};
-    }
-  }
-}
-
-bool MultipartReader::NextPart(Headers* headers) {
-  *headers = Headers();
-  if (state_ == State::kContent) {
-    while (!ReadSome().empty()) {
-    }
-  }
-  if (state_ == State::kPreamble) {
-    // Skip lines up to the first boundary line; its ending sets the line
-    // ending of every delimiter that follows.
-    for (;;) {
-      std::string_view line;
-      if (!ReadLine(&line, max_header_bytes_, "multipart: line too long")) {
-        return Fail("multipart: no boundary in body");
-      }
-      bool crlf = !line.empty() && line.back() == '\r';
-      if (crlf) line.remove_suffix(1);
-      if (!line.starts_with(boundary_)) continue;
-      std::string_view rest = line.substr(boundary_.size());
-      if (rest.starts_with("--") && TrimBlanks(rest.substr(2)).empty()) {
-        state_ = State::kDone;
-        begin_ = end_;
-        while (Fill()) begin_ = end_;
-        return false;
-      }
-      if (!TrimBlanks(rest).empty()) continue;
-      delimiter_ = (crlf ? "\r\n" : "\n") + boundary_;
-      state_ = State::kHeaders;
-      break;
-    }
-  }
-  if (state_ != State::kHeaders) return false;
-
-  std::vector<std::pair<std::string, std::string>> fields;
-  size_t total = 0;
-  for (;;) {
-    std::string_view line;
-    if (!ReadLine(&line, max_header_bytes_, "multipart: part header too large")) {
-      return Fail("multipart: unexpected end of body");
-    }
-    total += line.size() + 1;
-    if (total > max_header_bytes_) return Fail("multipart: part header too large");
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) break;
-    if (IsBlank(line.front())) {
-      // A folded line continues the previous field.
-      if (fields.empty()) return Fail("multipart: malformed part header line");
-      fields.back().second += ' ';
-      fields.back().second += TrimBlanks(line);
-      continue;
-    }
-    size_t colon = line.find(':');
-    std::string_view name = colon == std::string_view::npos ? std::string_view() : line.substr(0, colon);
-    if (name.empty() || std::any_of(name.begin(), name.end(), [](char c) { return c <= ' ' || c >= 127; })) {
-      return Fail("multipart: malformed part header line");
-    }
-    fields.emplace_back(std::string(name), std::string(TrimBlanks(line.substr(colon + 1))));
-  }
-  for (const auto& [name, value] : fields) headers->Add(name, value);
-  state_ = State::kContent;
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// FilePart
-
-FilePart::~FilePart() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-FilePart::FilePart(FilePart&& other) noexcept { *this = std::move(other); }
-
-FilePart& FilePart::operator=(FilePart&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    field_name_ = std::move(other.field_name_);
-    filename_ = std::move(other.filename_);
-    content_type_ = std::move(other.content_type_);
-    size_ = other.size_;
-    memory_ = std::move(other.memory_);
-    fd_ = std::exchange(other.fd_, -1);
-    linkable_ = other.linkable_;
-  }
-  return *this;
-}
-
-FilePart::SaveResult FilePart::SaveAs(const std::string& path, std::string* error) const {
-  if (fd_ >= 0 && linkable_) {
-    std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return SaveResult::kSaved;
-    if (errno == EEXIST) return SaveResult::kExists;
-    // Another file system, or no /proc: copy below.
-  }
-  int out = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (out < 0) {
-    if (errno == EEXIST) return SaveResult::kExists;
-    *error = SystemError();
-    return SaveResult::kCreateFailed;
-  }
-  bool ok = fd_ < 0 ? WriteAll(out, memory_, error) : CopyFile(fd_, out, size_, error);
-  if (::close(out) != 0 && ok) {
-    *error = SystemError();
-    ok = false;
-  }
-  return ok ? SaveResult::kSaved : SaveResult::kWriteFailed;
-}
-
 const FilePart* MultipartForm::File(std::string_view field_name) const {
   for (const FilePart& f : files) {
     if (f.field_name() == field_name) return &f;
   }
   return nullptr;
 }
-
-// ---------------------------------------------------------------------------
-// Reading a whole form
 
 class FormBuilder {
  public:

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "http/sniff.h"
+#include "http/status_text.h"
 
 namespace kez::http {
 namespace {

@@ -29,7 +29,4 @@ class ResponseWriter {
   virtual bool WriteWhole(std::string body) { return Write(body); }
 };
 
-// The reason phrase of a status code ("Not Found"), or "" for unknown codes.
-std::string_view StatusText(int status);
-
 }  // namespace kez::http

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
 #include "http/router.h"
 
 namespace kez::http {
@@ -53,12 +54,12 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Binds every local interface on `port` (a decimal text). Returns "" on
-  // success, or an error text such as "listen tcp :8080: bind: Address already in use".
-  std::string Listen(const std::string& port);
+  // Binds every local interface on `port` (a decimal text). Fails with a text
+  // such as "listen tcp :8080: bind: Address already in use".
+  Error Listen(const std::string& port);
   // Binds one local address (an IP address such as "127.0.0.1" or "::1";
   // empty: every interface) on `port`.
-  std::string Listen(const std::string& address, const std::string& port);
+  Error Listen(const std::string& address, const std::string& port);
   // The bound port (useful after Listen("0")).
   uint16_t port() const;
   // Serves until Stop is called or a Shutdown has finished; accept failures
@@ -69,7 +70,7 @@ class Server {
   // Stops gracefully; safe from any thread, returns at once. New connections
   // are refused and idle ones closed; requests in flight finish, within
   // shutdown_timeout, after which their connections are closed and their
-  // cancel signals raised. Run returns when every connection has ended.
+  // contexts cancelled. Run returns when every connection has ended.
   void Shutdown();
   // After Run returned from a Shutdown: the requests that were still running
   // at the time-out, and whether the workers have all come back (when not,

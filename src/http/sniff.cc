@@ -1,7 +1,8 @@
 #include "http/sniff.h"
 
 #include <array>
-#include <cctype>
+
+#include "core/text.h"
 
 namespace kez::http {
 namespace {
@@ -16,10 +17,7 @@ bool StartsWithHtmlTag(std::string_view data) {
       "<A",             "<STYLE", "<TITLE", "<B",    "<BODY",   "<BR",    "<P",    "<!--"};
   for (auto tag : kTags) {
     if (data.size() <= tag.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < tag.size() && same; ++i) {
-      same = std::toupper(static_cast<unsigned char>(data[i])) == static_cast<unsigned char>(tag[i]);
-    }
+    bool same = EqualsIgnoreCase(data.substr(0, tag.size()), tag);
     char next = data[tag.size()];
     if (same && (next == ' ' || next == '>')) return true;
   }
@@ -69,7 +67,7 @@ std::string_view ContentTypeByExtension(std::string_view filename) {
   size_t slash = filename.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
   std::string ext;
-  for (char c : filename.substr(dot)) ext.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (char c : filename.substr(dot)) ext.push_back(ToLowerAscii(c));
   struct Entry {
     std::string_view ext, type;
   };

@@ -1,4 +1,4 @@
-#include "http/response_writer.h"
+#include "http/status_text.h"
 
 namespace kez::http {
 

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/text.h"
+
 namespace kez::json {
 namespace {
 
@@ -81,17 +83,6 @@ Error WrongType(std::string_view member, std::string_view expected, const Json& 
                std::string(JsonType(got)) + (got.is_primitive() && !got.is_string() ? " " + got.dump() : ""));
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 template <class Int>
 Error DecodeInt(std::string_view member, std::string_view kind, const Json& v, Int* out) {
   if (!v.is_number_integer()) {
@@ -144,10 +135,10 @@ Error DecodeNullable(std::string_view member, std::string_view kind, const Json&
   for (const auto& [key, item] : v.items()) {
     FieldRef* target = nullptr;
     std::string name;
-    if (key == value_key || (key != "Valid" && EqualFold(key, value_key))) {
+    if (key == value_key || (key != "Valid" && EqualsIgnoreCase(key, value_key))) {
       target = &value;
       name = std::string(member) + "." + std::string(value_key);
-    } else if (EqualFold(key, "Valid")) {
+    } else if (EqualsIgnoreCase(key, "Valid")) {
       target = &valid_ref;
       name = std::string(member) + ".Valid";
     }
@@ -209,7 +200,7 @@ const FieldInfo* FindField(const RecordInfo& info, std::string_view key) {
     if (f.json_key == key) return &f;
   }
   for (const FieldInfo& f : info.fields) {
-    if (EqualFold(f.json_key, key)) return &f;
+    if (EqualsIgnoreCase(f.json_key, key)) return &f;
   }
   return nullptr;
 }

@@ -8,8 +8,8 @@
 
 #include <string_view>
 
-#include "db/error.h"
-#include "db/record.h"
+#include "core/error.h"
+#include "core/record.h"
 
 namespace kez::json {
 

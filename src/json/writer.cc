@@ -4,10 +4,11 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/text.h"
+#include "core/utf8.h"
+
 namespace kez::json {
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
 
 // Bytes that a JSON string cannot carry as they are: controls, the quote,
 // the backslash, the three HTML-sensitive characters, and every byte of a
@@ -46,42 +47,13 @@ inline size_t SkipPlain(const char* p, size_t i, size_t n) {
   return i;
 }
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when the byte there does
-// not start one (overlong forms, surrogates and code points past U+10FFFF
-// are invalid too).
-size_t ValidSequence(std::string_view s, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + need >= s.size()) return 0;  // cut short by the end of the text
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (size_t k = 2; k <= need; ++k) {
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return need + 1;
-}
-
 void AppendUnicodeEscape(unsigned code, std::string* out) {
   char buf[6] = {'\\',
                  'u',
-                 kHex[(code >> 12) & 0xF],
-                 kHex[(code >> 8) & 0xF],
-                 kHex[(code >> 4) & 0xF],
-                 kHex[code & 0xF]};
+                 kLowerHexDigits[(code >> 12) & 0xF],
+                 kLowerHexDigits[(code >> 8) & 0xF],
+                 kLowerHexDigits[(code >> 4) & 0xF],
+                 kLowerHexDigits[code & 0xF]};
   out->append(buf, 6);
 }
 
@@ -144,7 +116,8 @@ void AppendString(std::string_view s, std::string* out) {
     if (i >= n) break;
     unsigned char c = static_cast<unsigned char>(p[i]);
     if (c >= 0x80) {
-      size_t len = ValidSequence(s, i);
+      const Rune rune = DecodeRune(s.substr(i));
+      const size_t len = IsValidRune(rune) ? rune.size : 0;
       // U+2028 and U+2029 (E2 80 A8/A9) break JavaScript string literals.
       bool separator = len == 3 && c == 0xE2 && static_cast<unsigned char>(p[i + 1]) == 0x80 &&
                        (static_cast<unsigned char>(p[i + 2]) & 0xFE) == 0xA8;

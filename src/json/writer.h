@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/record.h"
-#include "db/types.h"
+#include "core/record.h"
+#include "core/timestamp.h"
 
 namespace kez::json {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/error.h"
+#include "core/error.h"
 #include "pdf/letterhead.h"
 #include "pdf/writer.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "db/error.h"
+#include "core/error.h"
 
 namespace kez::pdf {
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/utf8.h"
+
 namespace kez::pdf {
 namespace {
 
@@ -22,53 +24,17 @@ char ToByte(char32_t c) {
   return '?';
 }
 
-// Decodes one character at text[*i] and moves past it. A malformed sequence
-// consumes one byte and yields U+FFFD, which has no WinAnsi byte.
-char32_t NextChar(std::string_view text, size_t* i) {
-  const auto lead = static_cast<uint8_t>(text[*i]);
-  int length = 0;
-  char32_t c = 0;
-  if (lead < 0x80) {
-    ++*i;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07;
-  } else {
-    ++*i;
-    return 0xFFFD;
-  }
-  if (*i + length > text.size()) {
-    ++*i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k < length; ++k) {
-    const auto next = static_cast<uint8_t>(text[*i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++*i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not characters.
-  constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-    ++*i;
-    return 0xFFFD;
-  }
-  *i += length;
-  return c;
-}
-
 }  // namespace
 
 std::string ToWinAnsi(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) out.push_back(ToByte(NextChar(utf8, &i)));
+  for (size_t i = 0; i < utf8.size();) {
+    // A malformed byte decodes to U+FFFD, which has no WinAnsi byte.
+    const Rune rune = DecodeRune(utf8.substr(i));
+    out.push_back(ToByte(rune.value));
+    i += rune.size;
+  }
   return out;
 }
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/error.h"
+#include "core/error.h"
 
 namespace kez::pdf {
 

@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <thread>
 
-#include "db/pool.h"
-#include "db/queries.h"
-#include "db/record_links.h"
-#include "handlers/log.h"
+#include "core/log.h"
+#include "db/driver/pool.h"
+#include "db/statements/queries.h"
+#include "db/statements/record_links.h"
 #include "http/router.h"
 #include "http/server.h"
+#include "pages/extra_pages.h"
+#include "pages/template_manager.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
 #include "server/record_page_routes.h"
 #include "server/routes.h"
-#include "templates/extra_pages.h"
-#include "templates/template_manager.h"
 
 namespace kez {
 namespace {
@@ -33,6 +33,10 @@ unsigned SecondsSetting(const std::string& name, unsigned default_value, unsigne
   }
   return *value;
 }
+
+// PDF_OUTPUT_DIR, unset or empty meaning webroot/pdf (the directory served
+// under /pdf/). Unlike the other settings it is read at each use.
+std::string PdfOutputDirSetting() { return getEnv("PDF_OUTPUT_DIR", "webroot/pdf"); }
 
 struct StopReport {
   unsigned timeout = 0;  // seconds
@@ -72,7 +76,7 @@ StopReport Serve() {
   Queries queries(*pool);
   auto [tmpl, tmpl_err] = NewTemplateManager("templates");
   if (!tmpl_err.ok()) Fatal("Failed to initialize templates:" + tmpl_err.message());
-  Handlers handlers = NewHandlers(queries, *pool, *tmpl);
+  Handlers handlers = NewHandlers(queries, *pool, *tmpl, PdfOutputDirSetting);
   CheckAttachmentFiles(queries, Context::Background());
 
   http::Router router;
@@ -93,8 +97,8 @@ StopReport Serve() {
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   http::Server server(router, options);
-  if (std::string err = server.Listen(listen_address, port); !err.empty()) {
-    Fatal("Failed to start server:" + err);
+  if (Error err = server.Listen(listen_address, port); !err.ok()) {
+    Fatal("Failed to start server:" + err.message());
   }
   // The first signal stops gracefully, a second one at once. The thread is
   // left behind at the end: the process ends while it waits.

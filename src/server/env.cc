@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text.h"
+
 namespace kez {
 namespace {
 
@@ -12,11 +14,9 @@ bool IsNameChar(char c, bool first) {
          (!first && c >= '0' && c <= '9');
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// Blanks around names and values; a line may also end in the carriage
+// return of a file written on Windows.
+std::string_view TrimLine(std::string_view s) { return TrimRight(TrimLeft(s), " \t\r"); }
 
 }  // namespace
 
@@ -32,18 +32,18 @@ std::optional<std::map<std::string, std::string>> ParseDotEnv(std::string_view t
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);
     if (eol == std::string_view::npos) eol = text.size();
-    std::string_view line = Trim(text.substr(pos, eol - pos));
+    std::string_view line = TrimLine(text.substr(pos, eol - pos));
     pos = eol + 1;
     if (line.empty() || line.front() == '#') continue;
-    if (line.starts_with("export ")) line = Trim(line.substr(7));
+    if (line.starts_with("export ")) line = TrimLine(line.substr(7));
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    std::string_view name = Trim(line.substr(0, eq));
+    std::string_view name = TrimLine(line.substr(0, eq));
     if (name.empty()) return std::nullopt;
     for (size_t i = 0; i < name.size(); ++i) {
       if (!IsNameChar(name[i], i == 0)) return std::nullopt;
     }
-    std::string_view raw = Trim(line.substr(eq + 1));
+    std::string_view raw = TrimLine(line.substr(eq + 1));
     std::string value;
     if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) {
       char quote = raw.front();
@@ -63,11 +63,11 @@ std::optional<std::map<std::string, std::string>> ParseDotEnv(std::string_view t
         value.push_back(c);
       }
       if (!closed) return std::nullopt;
-      std::string_view rest = Trim(raw.substr(i + 1));
+      std::string_view rest = TrimLine(raw.substr(i + 1));
       if (!rest.empty() && rest.front() != '#') return std::nullopt;
     } else {
       size_t hash = raw.find(" #");
-      value = std::string(Trim(raw.substr(0, hash)));
+      value = std::string(TrimLine(raw.substr(0, hash)));
     }
     out[std::string(name)] = value;
   }

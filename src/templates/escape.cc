@@ -2,18 +2,19 @@
 
 #include <set>
 
-#include "templates/escape_context.h"
+#include "core/text.h"
+#include "templates/escape_state.h"
 #include "templates/functions.h"
 
 namespace kez::templates {
 
 namespace {
 
-bool IsPlainText(const Context& c) { return c.Same(Context()); }
+bool IsPlainText(const EscapeState& c) { return c.Same(EscapeState()); }
 
 // Contexts at the break and continue statements of one range body.
 struct RangeContext {
-  std::vector<Context> exits;
+  std::vector<EscapeState> exits;
   std::vector<Pos> positions;
 };
 
@@ -25,7 +26,7 @@ class EscapePass {
 
   Error Run() {
     for (const auto& [name, original] : originals_) {
-      auto [c, dname] = EscapeTree(Context(), name);
+      auto [c, dname] = EscapeTree(EscapeState(), name);
       if (c.state == State::kError) return Error(c.error);
       if (!IsPlainText(c)) {
         return Error(Where(*original, original->root.empty() ? Pos{1, 1} : original->root.front().pos) +
@@ -39,12 +40,12 @@ class EscapePass {
   std::string Where(const Tree& tree, Pos pos) const {
     return "template: " + tree.source + ":" + std::to_string(pos.line) + ": ";
   }
-  Context Fail(Pos pos, const std::string& message) const {
-    return Context::Error(Where(*current_, pos) + message);
+  EscapeState Fail(Pos pos, const std::string& message) const {
+    return EscapeState::Error(Where(*current_, pos) + message);
   }
   // An error that a join or transition made is located at pos; one that came
   // from further in already is.
-  Context Locate(Context c, bool was_error, Pos pos, std::string_view prefix = {}) const {
+  EscapeState Locate(EscapeState c, bool was_error, Pos pos, std::string_view prefix = {}) const {
     if (c.state == State::kError && !was_error) {
       c.error = Where(*current_, pos) + std::string(prefix) + c.error;
     }
@@ -53,7 +54,7 @@ class EscapePass {
 
   // The output context of template name executed from c, and the name of the
   // copy that serves that context.
-  std::pair<Context, std::string> EscapeTree(const Context& c, const std::string& name) {
+  std::pair<EscapeState, std::string> EscapeTree(const EscapeState& c, const std::string& name) {
     std::string dname = name;
     if (!IsPlainText(c)) {
       dname += "$";
@@ -74,25 +75,25 @@ class EscapePass {
     return {ComputeOutput(c, tree.get()), dname};
   }
 
-  Context ComputeOutput(const Context& c, Tree* tree) {
+  EscapeState ComputeOutput(const EscapeState& c, Tree* tree) {
     // Recursive calls assume the template ends where it starts; checked below.
     output_[tree->name] = c;
     in_progress_.insert(tree->name);
     const Tree* outer = current_;
     current_ = tree;
-    Context out = EscapeList(c, &tree->root);
+    EscapeState out = EscapeList(c, &tree->root);
     current_ = outer;
     in_progress_.erase(tree->name);
     if (out.state == State::kError) return out;
     if (recursed_.count(tree->name) && !out.Same(c)) {
-      return Context::Error(Where(*tree, tree->root.front().pos) +
+      return EscapeState::Error(Where(*tree, tree->root.front().pos) +
                             "cannot compute output context for template " + tree->name);
     }
     output_[tree->name] = out;
     return out;
   }
 
-  Context EscapeList(Context c, std::vector<Node>* nodes) {
+  EscapeState EscapeList(EscapeState c, std::vector<Node>* nodes) {
     for (Node& n : *nodes) {
       c = EscapeNode(c, &n);
       if (c.state == State::kError) return c;
@@ -101,7 +102,7 @@ class EscapePass {
     return c;
   }
 
-  Context EscapeNode(const Context& c, Node* n) {
+  EscapeState EscapeNode(const EscapeState& c, Node* n) {
     switch (n->type) {
       case NodeType::kText: return EscapeText(c, n);
       case NodeType::kAction: return EscapeAction(c, n);
@@ -119,7 +120,7 @@ class EscapePass {
           ranges_.back()->exits.push_back(c);
           ranges_.back()->positions.push_back(n->pos);
         }
-        Context dead;
+        EscapeState dead;
         dead.state = State::kDead;
         return dead;
       }
@@ -127,7 +128,7 @@ class EscapePass {
     return c;
   }
 
-  Context EscapeText(Context c, Node* n) {
+  EscapeState EscapeText(EscapeState c, Node* n) {
     std::string_view s = n->text;
     std::string out;
     size_t written = 0;
@@ -148,7 +149,7 @@ class EscapePass {
           }
         }
         for (size_t j = i; j < end; ++j) {
-          if (s[j] == '<' && !EqualsFold(s.substr(j, 9), "<!doctype")) {
+          if (s[j] == '<' && !EqualsIgnoreCase(s.substr(j, 9), "<!doctype")) {
             out.append(s.substr(written, j - written));
             out.append("&lt;");
             written = j + 1;
@@ -188,7 +189,7 @@ class EscapePass {
     return true;
   }
 
-  Context EscapeAction(Context c, Node* n) {
+  EscapeState EscapeAction(EscapeState c, Node* n) {
     const Pipe& pipe = *n->pipe;
     if (!pipe.decls.empty()) return c;  // an assignment writes nothing
     c = Nudge(c);
@@ -267,7 +268,7 @@ class EscapePass {
     return c;
   }
 
-  Context JoinRange(Context c0, const RangeContext& rc) {
+  EscapeState JoinRange(EscapeState c0, const RangeContext& rc) {
     for (size_t i = 0; i < rc.exits.size(); ++i) {
       bool was_error = c0.state == State::kError || rc.exits[i].state == State::kError;
       c0 = Locate(Join(c0, rc.exits[i], "range"), was_error, rc.positions[i], "at range loop exit: ");
@@ -276,8 +277,8 @@ class EscapePass {
     return c0;
   }
 
-  Context EscapeBranch(const Context& c, Node* n, std::string_view name) {
-    Context c0;
+  EscapeState EscapeBranch(const EscapeState& c, Node* n, std::string_view name) {
+    EscapeState c0;
     if (name == "range") {
       RangeContext first;
       ranges_.push_back(&first);
@@ -290,7 +291,7 @@ class EscapePass {
       ranges_.push_back(&again);
       bool was_dry = dry_;
       dry_ = true;
-      Context c1 = EscapeList(c0, &n->list);
+      EscapeState c1 = EscapeList(c0, &n->list);
       dry_ = was_dry;
       ranges_.pop_back();
       bool was_error = c1.state == State::kError;
@@ -300,14 +301,14 @@ class EscapePass {
     } else {
       c0 = EscapeList(c, &n->list);
     }
-    Context c1 = EscapeList(c, &n->else_list);
+    EscapeState c1 = EscapeList(c, &n->else_list);
     bool was_error = c0.state == State::kError || c1.state == State::kError;
     return Locate(Join(c0, c1, name), was_error, n->pos);
   }
 
   TreeMap* trees_;
   TreeMap originals_;  // the trees as parsed: copies for other contexts start from these
-  std::map<std::string, Context> output_;
+  std::map<std::string, EscapeState> output_;
   std::set<std::string> in_progress_;
   std::set<std::string> recursed_;
   std::vector<RangeContext*> ranges_;

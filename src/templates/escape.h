@@ -6,7 +6,7 @@
 // the trees it leaves are only read afterwards.
 #pragma once
 
-#include "db/error.h"
+#include "core/error.h"
 #include "templates/node.h"
 
 namespace kez::templates {

@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "templates/escape_context.h"
+#include "core/text.h"
+#include "templates/escape_state.h"
 #include "templates/number_text.h"
 
 namespace kez::templates {
@@ -110,10 +111,6 @@ constexpr Table kJsString = MakeJsStringTable();
 constexpr Table kJsRegexp = MakeJsRegexpTable();
 constexpr Table kCssString = MakeCssStringTable();
 
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Replaces the ASCII characters the table names; with js_separators also
 // U+2028 and U+2029, which end a line in JavaScript.
 void Replace(const Table& table, std::string_view in, bool js_separators, std::string* out) {
@@ -149,7 +146,7 @@ void AppendCssString(std::string_view in, std::string* out) {
     written = i + 1;
     // A hex digit or blank after the escape would be read as part of it.
     if (kCssString[c] != "\\\\" &&
-        (written == in.size() || IsHex(in[written]) || IsCssSpace(in[written]))) {
+        (written == in.size() || IsHexDigit(in[written]) || IsCssSpace(in[written]))) {
       out->push_back(' ');
     }
   }
@@ -161,13 +158,12 @@ bool IsSafeUrl(std::string_view s) {
   if (colon == std::string_view::npos) return true;
   std::string_view scheme = s.substr(0, colon);
   if (scheme.find('/') != std::string_view::npos) return true;
-  return EqualsFold(scheme, "http") || EqualsFold(scheme, "https") || EqualsFold(scheme, "mailto");
+  return EqualsIgnoreCase(scheme, "http") || EqualsIgnoreCase(scheme, "https") || EqualsIgnoreCase(scheme, "mailto");
 }
 
 // Percent-encodes bytes a URL may not hold; normalizing keeps reserved
 // characters and existing escapes, so a whole URL stays what it was.
 void AppendUrlProcessed(std::string_view in, bool normalize, std::string* out) {
-  static const char kHex[] = "0123456789abcdef";
   size_t written = 0;
   for (size_t i = 0; i < in.size(); ++i) {
     char c = in[i];
@@ -179,7 +175,7 @@ void AppendUrlProcessed(std::string_view in, bool normalize, std::string* out) {
       case '-': case '.': case '_': case '~':
         continue;
       case '%':
-        if (normalize && i + 2 < in.size() && IsHex(in[i + 1]) && IsHex(in[i + 2])) continue;
+        if (normalize && i + 2 < in.size() && IsHexDigit(in[i + 1]) && IsHexDigit(in[i + 2])) continue;
         break;
       default:
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) continue;
@@ -187,8 +183,8 @@ void AppendUrlProcessed(std::string_view in, bool normalize, std::string* out) {
     out->append(in.substr(written, i - written));
     unsigned char b = static_cast<unsigned char>(c);
     out->push_back('%');
-    out->push_back(kHex[b >> 4]);
-    out->push_back(kHex[b & 15]);
+    out->push_back(kLowerHexDigits[b >> 4]);
+    out->push_back(kLowerHexDigits[b & 15]);
     written = i + 1;
   }
   out->append(in.substr(written));
@@ -197,7 +193,7 @@ void AppendUrlProcessed(std::string_view in, bool normalize, std::string* out) {
 void AppendAttrName(std::string_view in, std::string* out) {
   std::string lower;
   for (char c : in) {
-    char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    char l = ToLowerAscii(c);
     if (!((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))) {
       out->append(kUnsafeMarker);
       return;
@@ -237,7 +233,7 @@ void AppendCssValue(std::string_view in, std::string* out) {
       default:
         break;
     }
-    if (c < 0x80 && IsCssNameChar(c)) id.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    if (c < 0x80 && IsCssNameChar(c)) id.push_back(ToLowerAscii(static_cast<char>(c)));
   }
   if (id.find("expression") != std::string::npos || id.find("mozbinding") != std::string::npos) {
     out->append(kUnsafeMarker);
@@ -248,7 +244,6 @@ void AppendCssValue(std::string_view in, std::string* out) {
 
 // A JSON text with <, > and & as \u escapes, as script content needs.
 void AppendJsonString(std::string_view s, std::string* out) {
-  static const char kHex[] = "0123456789abcdef";
   out->push_back('"');
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -260,15 +255,15 @@ void AppendJsonString(std::string_view s, std::string* out) {
       case '\t': out->append("\\t"); continue;
       case '<': case '>': case '&':
         out->append("\\u00");
-        out->push_back(kHex[c >> 4]);
-        out->push_back(kHex[c & 15]);
+        out->push_back(kLowerHexDigits[c >> 4]);
+        out->push_back(kLowerHexDigits[c & 15]);
         continue;
       default: break;
     }
     if (c < 0x20) {
       out->append("\\u00");
-      out->push_back(kHex[c >> 4]);
-      out->push_back(kHex[c & 15]);
+      out->push_back(kLowerHexDigits[c >> 4]);
+      out->push_back(kLowerHexDigits[c & 15]);
     } else if (c == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
       out->append(s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
       i += 2;
@@ -391,7 +386,6 @@ void AppendHtmlBuiltin(std::string_view in, std::string* out) {
 }
 
 void AppendJsBuiltin(std::string_view in, std::string* out) {
-  static const char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : in) {
     switch (c) {
       case '\\': out->append("\\\\"); break;
@@ -404,8 +398,8 @@ void AppendJsBuiltin(std::string_view in, std::string* out) {
       default:
         if (c < ' ' || c == 0x7F) {
           out->append("\\u00");
-          out->push_back(kHex[c >> 4]);
-          out->push_back(kHex[c & 15]);
+          out->push_back(kUpperHexDigits[c >> 4]);
+          out->push_back(kUpperHexDigits[c & 15]);
         } else {
           out->push_back(static_cast<char>(c));
         }
@@ -414,7 +408,6 @@ void AppendJsBuiltin(std::string_view in, std::string* out) {
 }
 
 void AppendQueryEscaped(std::string_view in, std::string* out) {
-  static const char kHex[] = "0123456789ABCDEF";
   for (char c : in) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
         c == '_' || c == '.' || c == '~') {
@@ -424,8 +417,8 @@ void AppendQueryEscaped(std::string_view in, std::string* out) {
     } else {
       unsigned char b = static_cast<unsigned char>(c);
       out->push_back('%');
-      out->push_back(kHex[b >> 4]);
-      out->push_back(kHex[b & 15]);
+      out->push_back(kUpperHexDigits[b >> 4]);
+      out->push_back(kUpperHexDigits[b & 15]);
     }
   }
 }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "db/error.h"
+#include "core/error.h"
 #include "templates/node.h"
 #include "templates/value.h"
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/text.h"
+#include "core/utf8.h"
 #include "templates/number_text.h"
 
 namespace kez::templates {
@@ -18,25 +20,6 @@ struct Spec {
 };
 
 }  // namespace
-
-void AppendUtf8(uint32_t c, std::string* out) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 namespace {
 
@@ -92,7 +75,7 @@ void FormatInt(const Spec& spec, int64_t i, std::string* out) {
   uint64_t mag = i < 0 ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
   std::string digits;
   auto in_base = [&](unsigned base, bool upper) {
-    const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    const char* set = upper ? kUpperHexDigits : kLowerHexDigits;
     if (mag == 0) digits = "0";
     for (uint64_t m = mag; m; m /= base) digits.insert(digits.begin(), set[m % base]);
   };
@@ -191,7 +174,7 @@ void FormatString(const Spec& spec, std::string_view s, std::string* out) {
       return;
     case 'q': AppendQuoted(s, &body); break;
     case 'x': case 'X': {
-      const char* set = spec.verb == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
+      const char* set = spec.verb == 'x' ? kLowerHexDigits : kUpperHexDigits;
       for (unsigned char c : s) {
         body.push_back(set[c >> 4]);
         body.push_back(set[c & 15]);
@@ -290,7 +273,6 @@ bool ReadNumber(std::string_view format, size_t* i, int* out) {
 }  // namespace
 
 void AppendQuoted(std::string_view s, std::string* out) {
-  static const char kHex[] = "0123456789abcdef";
   out->push_back('"');
   for (unsigned char c : s) {
     switch (c) {
@@ -306,8 +288,8 @@ void AppendQuoted(std::string_view s, std::string* out) {
       default:
         if (c < 0x20 || c == 0x7F) {
           out->append("\\x");
-          out->push_back(kHex[c >> 4]);
-          out->push_back(kHex[c & 15]);
+          out->push_back(kLowerHexDigits[c >> 4]);
+          out->push_back(kLowerHexDigits[c & 15]);
         } else {
           out->push_back(static_cast<char>(c));
         }

@@ -19,9 +19,6 @@ void Sprint(std::span<const Value> args, std::string* out);
 void Sprintln(std::span<const Value> args, std::string* out);
 void Sprintf(std::string_view format, std::span<const Value> args, std::string* out);
 
-// Appends the UTF-8 encoding of a code point (U+FFFD for one that is not).
-void AppendUtf8(uint32_t c, std::string* out);
-
 // A text in double quotes with Go-style escapes: "a\"b\n".
 void AppendQuoted(std::string_view s, std::string* out);
 

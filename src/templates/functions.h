@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "db/error.h"
+#include "core/error.h"
 #include "templates/value.h"
 
 namespace kez::templates {

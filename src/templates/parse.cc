@@ -5,19 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/text.h"
+#include "core/utf8.h"
 #include "templates/format.h"
 #include "templates/lex.h"
 
 namespace kez::templates {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Reads the body of a quoted string or character constant (without quotes).
 bool Unquote(std::string_view body, std::string* out) {
@@ -45,7 +40,7 @@ bool Unquote(std::string_view body, std::string* out) {
     if (start + static_cast<size_t>(digits) > body.size()) return false;
     uint32_t value = 0;
     for (size_t k = start; k < start + static_cast<size_t>(digits); ++k) {
-      int d = HexValue(body[k]);
+      int d = HexDigitValue(body[k]);
       int base = (c >= '0' && c <= '7') ? 8 : 16;
       if (d < 0 || d >= base) return false;
       value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
@@ -64,13 +59,9 @@ bool Unquote(std::string_view body, std::string* out) {
 
 // Decodes one UTF-8 character; false unless s is exactly one.
 bool SingleRune(std::string_view s, uint32_t* out) {
-  if (s.empty()) return false;
-  unsigned char c = static_cast<unsigned char>(s[0]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || s.size() != n) return false;
-  uint32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (size_t i = 1; i < n; ++i) v = (v << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-  *out = v;
+  Rune r = DecodeRune(s);
+  if (!IsValidRune(r) || r.size != s.size()) return false;
+  *out = r.value;
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/error.h"
+#include "core/error.h"
 #include "templates/functions.h"
 #include "templates/node.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/error.h"
+#include "core/error.h"
 #include "templates/exec.h"
 #include "templates/functions.h"
 #include "templates/node.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/types.h"
+#include "core/timestamp.h"
 
 namespace kez::templates {
 

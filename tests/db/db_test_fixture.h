@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "db/pool.h"
-#include "db/queries.h"
+#include "db/driver/pool.h"
+#include "db/statements/queries.h"
 #include "support/test_database.h"
 
 namespace kez::testing {

@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   req.raw_query = std::string(query);
   req.body = std::string(rest);
   kez::http::Form form;
-  error.clear();
-  form.Parse(req, &error);
+  (void)form.Parse(req);
   (void)form.Get("name");
   (void)kez::http::QueryValue(req, "page");
 

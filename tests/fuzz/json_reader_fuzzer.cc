@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "db/record.h"
-#include "db/types.h"
+#include "core/record.h"
+#include "core/record.h"
 #include "fuzz_check.h"
 #include "json/reader.h"
 #include "json/writer.h"

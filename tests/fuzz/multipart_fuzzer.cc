@@ -22,12 +22,12 @@ using kez::http::MultipartStatus;
 class SteppedReader : public kez::http::BodyReader {
  public:
   SteppedReader(std::string_view body, size_t step) : rest_(body), step_(step) {}
-  long Read(char* buf, size_t len, std::string*) override {
+  kez::Result<size_t> Read(char* buf, size_t len) override {
     size_t n = std::min({len, rest_.size(), next_});
     next_ = next_ >= 4096 ? 1 : next_ * 2 + step_;
     std::memcpy(buf, rest_.data(), n);
     rest_.remove_prefix(n);
-    return static_cast<long>(n);
+    return {n, {}};
   }
 
  private:

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "templates/page_functions.h"
+#include "pages/page_functions.h"
 #include "templates/template_set.h"
 #include "templates/value.h"
 

@@ -40,16 +40,16 @@ TEST(FormTest, FieldsAreCappedAcrossBodyAndQuery) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     Form form;
-    std::string error;
-    EXPECT_EQ(form.Parse(FormPost(c.body, c.query), &error), c.error.empty());
-    EXPECT_EQ(error, c.error);
+    Error error = form.Parse(FormPost(c.body, c.query));
+    EXPECT_EQ(error.ok(), c.error.empty());
+    EXPECT_EQ(error.message(), c.error);
   }
 }
 
 TEST(FormTest, ValuesUpToTheCapAreRead) {
   Form form;
-  std::string error;
-  ASSERT_TRUE(form.Parse(FormPost(Pairs(kMaxFormFields - 2) + "name=A+B%21", "name=query"), &error)) << error;
+  Error error = form.Parse(FormPost(Pairs(kMaxFormFields - 2) + "name=A+B%21", "name=query"));
+  ASSERT_TRUE(error.ok()) << error.message();
   EXPECT_EQ(form.Get("f9997"), "9997");
   EXPECT_EQ(form.Get("name"), "A B!");
 }

@@ -23,15 +23,12 @@ class ChunkedReader : public BodyReader {
  public:
   ChunkedReader(std::string body, size_t chunk, size_t fail_after = std::string::npos)
       : body_(std::move(body)), chunk_(chunk), fail_after_(fail_after) {}
-  long Read(char* buf, size_t len, std::string* error) override {
-    if (pos_ >= fail_after_) {
-      *error = "connection reset";
-      return -1;
-    }
+  Result<size_t> Read(char* buf, size_t len) override {
+    if (pos_ >= fail_after_) return {0, Error("connection reset")};
     size_t n = std::min({len, chunk_, body_.size() - pos_, fail_after_ - pos_});
     std::memcpy(buf, body_.data() + pos_, n);
     pos_ += n;
-    return static_cast<long>(n);
+    return {n, {}};
   }
   size_t consumed() const { return pos_; }
 

@@ -14,7 +14,7 @@ class InProcessServer {
  public:
   explicit InProcessServer(const Router& router, ServerOptions options = {})
       : server_(std::make_unique<Server>(router, options)) {
-    error_ = server_->Listen("0");
+    error_ = server_->Listen("0").message();
     thread_ = std::thread([this] { server_->Run(); });
   }
   ~InProcessServer() {

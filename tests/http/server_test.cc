@@ -33,22 +33,21 @@ class ServerTest : public ::testing::Test {
       w.Write("ok");
     });
     router_.Handle("/wait", {"GET"}, [this](Request& req, ResponseWriter& w) {
-      int token = req.cancel->Subscribe([this] { cancelled_ = true; });
-      for (int i = 0; i < 500 && !req.cancel->Cancelled(); ++i) {
+      CancelRegistration on_cancel = req.context().OnCancel([this] { cancelled_ = true; });
+      for (int i = 0; i < 500 && !req.context().Done(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      req.cancel->Unsubscribe(token);
+      on_cancel = CancelRegistration();
       w.Write("done");
     });
     router_.Handle("/upload", {"POST"},
                    [](Request& req, ResponseWriter& w) {
                      size_t total = 0;
                      char buf[1000];
-                     std::string err;
                      for (;;) {
-                       long n = req.body_reader->Read(buf, sizeof buf, &err);
-                       if (n <= 0) break;
-                       total += static_cast<size_t>(n);
+                       auto [n, err] = req.body_reader->Read(buf, sizeof buf);
+                       if (!err.ok() || n == 0) break;
+                       total += n;
                      }
                      w.Write(std::to_string(total));
                    },
@@ -286,16 +285,15 @@ TEST_F(ServerTest, AHandlerThatThrowsGets500AndTheServerGoesOn) {
 void CountBody(Request& req, ResponseWriter& w) {
   size_t total = 0;
   char buf[4096];
-  std::string err;
   for (;;) {
-    long n = req.body_reader->Read(buf, sizeof buf, &err);
-    if (n < 0) {
+    auto [n, err] = req.body_reader->Read(buf, sizeof buf);
+    if (!err.ok()) {
       w.WriteHeader(400);
-      w.Write(err);
+      w.Write(err.message());
       return;
     }
     if (n == 0) break;
-    total += static_cast<size_t>(n);
+    total += n;
   }
   w.Write(std::to_string(total));
 }
@@ -367,7 +365,7 @@ TEST(ServerShutdownTest, RequestsInFlightFinishAndNothingNewIsTaken) {
   Router router;
   router.Handle("/stream", {"POST"}, CountBody, RouteOptions{.stream_body = true});
   Server server(router);
-  ASSERT_EQ(server.Listen("0"), "");
+  ASSERT_TRUE(server.Listen("0").ok());
   int port = server.port();
   std::atomic<bool> returned{false};
   std::thread runner([&] {
@@ -398,16 +396,16 @@ TEST(ServerShutdownTest, RequestsStillRunningAtTheTimeOutAreCutShort) {
   Router router;
   std::atomic<bool> cancelled{false};
   router.Handle("/wait", {"GET"}, [&](Request& req, ResponseWriter& w) {
-    for (int i = 0; i < 3000 && !req.cancel->Cancelled(); ++i) {
+    for (int i = 0; i < 3000 && !req.context().Done(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    cancelled = req.cancel->Cancelled();
+    cancelled = req.context().Done();
     w.Write("late");
   });
   ServerOptions o;
   o.shutdown_timeout = std::chrono::seconds(1);
   Server server(router, o);
-  ASSERT_EQ(server.Listen("0"), "");
+  ASSERT_TRUE(server.Listen("0").ok());
   std::thread runner([&] { server.Run(); });
   HttpClient c(server.port());
   ASSERT_TRUE(c.WriteRaw("GET /wait HTTP/1.1\r\nHost: x\r\n\r\n"));
@@ -423,28 +421,28 @@ TEST(ServerListenTest, ListensOnOneAddressWhenGivenOne) {
   Router router;
   router.Handle("/hello", {"GET"}, [](Request&, ResponseWriter& w) { w.Write("hi"); });
   Server loopback(router);
-  ASSERT_EQ(loopback.Listen("127.0.0.1", "0"), "");
+  ASSERT_TRUE(loopback.Listen("127.0.0.1", "0").ok());
   std::thread runner([&] { loopback.Run(); });
   EXPECT_EQ(Fetch(loopback.port(), "GET", "/hello").body, "hi");
   loopback.Stop();
   runner.join();
 
   Server name(router);
-  EXPECT_EQ(name.Listen("localhost", "8080"), "listen tcp: address localhost: not an IP address");
+  EXPECT_EQ(name.Listen("localhost", "8080").message(), "listen tcp: address localhost: not an IP address");
   Server foreign(router);
   // TEST-NET-1: an address no interface of this machine has.
-  EXPECT_EQ(foreign.Listen("192.0.2.1", "0"), "listen tcp 192.0.2.1:0: bind: cannot assign requested address");
+  EXPECT_EQ(foreign.Listen("192.0.2.1", "0").message(), "listen tcp 192.0.2.1:0: bind: cannot assign requested address");
 }
 
 TEST(ServerListenTest, ReportsUnusablePorts) {
   Router r;
   Server a(r);
-  ASSERT_EQ(a.Listen("0"), "");
+  ASSERT_TRUE(a.Listen("0").ok());
   Server b(r);
-  EXPECT_EQ(b.Listen(std::to_string(a.port())),
+  EXPECT_EQ(b.Listen(std::to_string(a.port())).message(),
             "listen tcp :" + std::to_string(a.port()) + ": bind: address already in use");
   Server c(r);
-  EXPECT_EQ(c.Listen("http"), "listen tcp: lookup tcp/http: unknown port");
+  EXPECT_EQ(c.Listen("http").message(), "listen tcp: lookup tcp/http: unknown port");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db/params.h"
+#include "records/params.h"
 
 namespace kez::json {
 namespace {

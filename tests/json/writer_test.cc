@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "db/models.h"
-#include "db/rows.h"
+#include "records/models.h"
+#include "records/rows.h"
 
 namespace kez::json {
 namespace {

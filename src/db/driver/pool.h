@@ -1,0 +1,110 @@
+// Pool: the bounded connection pool over MariaDB Connector/C, and the DBTX
+// that Queries runs on. Statements go as server-side prepared statements
+// (binary protocol: integers, dates and NULLs arrive typed), each connection
+// keeping the statements it has prepared. Every connection's session time
+// zone is UTC.
+//
+// Thread-safe: any number of threads run statements at once; each statement
+// takes a connection of its own and gives it back on every path (a cursor
+// when it is closed). When all connections are busy, callers wait. A broken
+// connection is discarded and a new one opened on demand, so the pool keeps
+// working after the database restarts. Errors of the server and the client
+// library are returned unchanged. A cancelled context abandons the statement
+// (the server is told to kill it) and the call returns Canceled().
+//
+// BeginTx lends one connection to a transaction until it ends.
+//
+// The pool must outlive every cursor and transaction taken from it.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db/driver/dbtx.h"
+
+namespace kez {
+
+struct DbConfig {
+  std::string host = "localhost";
+  std::string port = "3306";  // text, as settings carry it
+  std::string user = "kez";
+  std::string password;
+  std::string database = "kez";
+  int max_open = 16;  // connections at most; callers wait beyond that
+  // Seconds a connection may wait on the server before the statement fails
+  // with a lost connection (0: no limit): a database that stops answering
+  // then fails requests instead of holding their threads for ever.
+  unsigned connect_timeout = 10;
+  unsigned read_timeout = 30;
+  unsigned write_timeout = 30;
+};
+
+namespace mysql {
+class Conn;
+}
+class PoolTx;
+class QueryKiller;
+
+class Pool final : public DBTX {
+ public:
+  // Checks the settings; connects only when a statement (or Ping) needs it.
+  static Result<std::unique_ptr<Pool>> Open(const DbConfig& config);
+  ~Pool() override;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // Makes sure a connection can be had and answers.
+  Error Ping(const Context& ctx);
+
+  struct Stats {
+    int open = 0;  // connections open or being opened
+    int idle = 0;  // of those, waiting in the pool
+  };
+  Stats GetStats() const;
+
+  Result<ExecResult> ExecContext(const Context& ctx, std::string_view query,
+                                 std::span<const FieldRef> args) override;
+  Result<std::unique_ptr<Stmt>> PrepareContext(const Context& ctx, std::string_view query) override;
+  Result<std::unique_ptr<Rows>> QueryContext(const Context& ctx, std::string_view query,
+                                             std::span<const FieldRef> args) override;
+  Row QueryRowContext(const Context& ctx, std::string_view query, std::span<const FieldRef> args) override;
+  Result<std::unique_ptr<Tx>> BeginTx(const Context& ctx) override;
+
+  // A statement running on a connection of the pool; internal to the pool and
+  // its cursors.
+  struct Running;
+
+ private:
+  friend class MysqlRows;
+  friend class PoolTx;
+  explicit Pool(const DbConfig& config, unsigned port);
+
+  struct Acquired;
+  Acquired Acquire(const Context& ctx);
+  void Release(std::unique_ptr<mysql::Conn> conn);
+  // Takes a connection (the transaction's, when `tx` is given) and executes
+  // query with args on it.
+  Result<std::unique_ptr<Running>> Start(const Context& ctx, std::string_view query,
+                                         std::span<const FieldRef> args, PoolTx* tx);
+  Result<ExecResult> Exec(const Context& ctx, std::string_view query, std::span<const FieldRef> args,
+                          PoolTx* tx);
+  Result<std::unique_ptr<Rows>> Query(const Context& ctx, std::string_view query,
+                                      std::span<const FieldRef> args, PoolTx* tx);
+  // Gives the statement's connection back (to the pool or its transaction),
+  // after repairing it when a kill was sent.
+  void Finish(Running& running);
+  void KillQuery(unsigned long thread_id) const;
+
+  const DbConfig config_;
+  const unsigned port_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<mysql::Conn>> idle_;
+  int open_ = 0;
+  std::unique_ptr<QueryKiller> killer_;
+};
+
+}  // namespace kez
