@@ -47,7 +47,8 @@ bool CopyFile(int in, int out, int64_t size, std::string* error) {
   }
   std::string buf(kCopyChunk, '\0');
   while (offset < size) {
-    ssize_t n = ::pread(in, buf.data(), std::min<int64_t>(buf.size(), size - offset), offset);
+    const int64_t want = std::min<int64_t>(static_cast<int64_t>(buf.size()), size - offset);
+    ssize_t n = ::pread(in, buf.data(), static_cast<size_t>(want), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *error = n < 0 ? SystemError() : "temporary file ended early";
