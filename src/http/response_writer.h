@@ -26,7 +26,10 @@ class ResponseWriter {
   // The whole body in one piece. When nothing was written before, the text
   // becomes the reply body as it is (no copy) and goes out with a
   // Content-Length; otherwise it is appended like Write.
-  virtual bool WriteWhole(std::string body) { return Write(body); }
+  // By value so that an override can keep the body without a copy.
+  virtual bool WriteWhole(std::string body) {  // NOLINT(performance-unnecessary-value-param)
+    return Write(body);
+  }
 };
 
 // The reason phrase of a status code ("Not Found"), or "" for unknown codes.
