@@ -527,7 +527,7 @@ class Server::Impl {
  public:
   Impl(const Router& router, ServerOptions options)
       : router_(router),
-        options_(options),
+        options_(std::move(options)),
         acceptor_(ioc_),
         stop_timer_(ioc_),
         workers_(options.workers, options.log) {
@@ -681,7 +681,7 @@ class Server::Impl {
 };
 
 Server::Server(const Router& router, ServerOptions options)
-    : impl_(std::make_unique<Impl>(router, options)) {}
+    : impl_(std::make_unique<Impl>(router, std::move(options))) {}
 Server::~Server() = default;
 std::string Server::Listen(const std::string& port) { return impl_->Listen("", port); }
 std::string Server::Listen(const std::string& address, const std::string& port) {

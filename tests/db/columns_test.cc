@@ -3,7 +3,6 @@
 // the record it is read into, in order. Rows are scanned by position and the
 // kinds alone cannot tell two text columns apart, so two swapped columns of
 // one type would otherwise read each other's values without any error.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mysql.h>
 
@@ -121,7 +120,7 @@ std::vector<Reading> Readings() {
     {"ListLineItems", [=](DBTX& db, const Context& c) { return InfoOf(Queries(db).ListLineItems(c, page)); }},
     {"ListLineItemsByDocument", [](DBTX& db, const Context& c) { return InfoOf(Queries(db).ListLineItemsByDocument(c, 1)); }},
     {"GetMaxItemNumber", [](DBTX& db, const Context& c) { Queries(db).GetMaxItemNumber(c, 1); return static_cast<const RecordInfo*>(nullptr); }},
-    {"ListDocumentsByReference", [](DBTX& db, const Context& c) { return InfoOf(DocumentLookups(db).ListDocumentsByReference(c, DocumentsType::kQuote, "r")); }},
+    {"ListDocumentsByReference", [](DBTX& db, const Context& c) { return InfoOf(DocumentLookups(db).ListDocumentsByReference(c, DocumentsType{std::string(DocumentsType::kQuote)}, "r")); }},
     {"ListCustomerEnquiries", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListCustomerEnquiries(c, 1, 1)); }},
     {"ListCustomerDocuments", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListCustomerDocuments(c, 1, 1)); }},
     {"ListPrincipleAttachments", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListPrincipleAttachments(c, 1)); }},
@@ -193,7 +192,7 @@ TEST(StatementColumnsTest, TableCoversEveryReadingStatementOfTheDataLayer) {
   std::set<std::string> listed;
   for (const Reading& reading : Readings()) listed.insert(reading.name);
   const std::regex tag(R"(-- name: (\w+) :(one|many)\b)");
-  std::vector<std::string> missing;
+  std::string missing;
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KEZ_SOURCE_DIR) / "src/db")) {
     if (entry.path().extension() != ".cc") continue;
     std::ifstream in(entry.path());
@@ -201,10 +200,10 @@ TEST(StatementColumnsTest, TableCoversEveryReadingStatementOfTheDataLayer) {
     text << in.rdbuf();
     const std::string source = text.str();
     for (std::sregex_iterator it(source.begin(), source.end(), tag), end; it != end; ++it) {
-      if (!listed.count((*it)[1])) missing.push_back((*it)[1]);
+      if (!listed.count((*it)[1])) missing += " " + (*it)[1].str();
     }
   }
-  EXPECT_THAT(missing, ::testing::IsEmpty());
+  EXPECT_EQ(missing, "") << "statements without a row in the table";
 }
 
 // The check itself tells columns apart by name: the same record with two
