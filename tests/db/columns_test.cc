@@ -193,7 +193,8 @@ TEST(StatementColumnsTest, TableCoversEveryReadingStatementOfTheDataLayer) {
   for (const Reading& reading : Readings()) listed.insert(reading.name);
   const std::regex tag(R"(-- name: (\w+) :(one|many)\b)");
   std::string missing;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KEZ_SOURCE_DIR) / "src/db")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(KEZ_SOURCE_DIR) / "src/db")) {
     if (entry.path().extension() != ".cc") continue;
     std::ifstream in(entry.path());
     std::stringstream text;
@@ -211,7 +212,8 @@ TEST(StatementColumnsTest, TableCoversEveryReadingStatementOfTheDataLayer) {
 TEST(StatementColumnsTest, SwappedColumnsOfOneTypeAreCaught) {
   TestDatabase db;
   ColumnReader reader(db);
-  const std::vector<std::string> swapped = reader.Columns("SELECT id, short_name, name, code FROM principles WHERE id = ?");
+  const std::vector<std::string> swapped =
+      reader.Columns("SELECT id, short_name, name, code FROM principles WHERE id = ?");
   TextRecorder recorder;
   const RecordInfo* principle = InfoOf(Queries(recorder).GetPrinciple(Context::Background(), 1));
   ASSERT_EQ(swapped.size(), principle->fields.size());
