@@ -125,7 +125,13 @@
       var summary = document.createElement("p");
       summary.className = "pager-summary has-text-grey is-size-7";
       summary.setAttribute("data-pager-summary", "");
-      summary.textContent = "Page " + page + " of " + pages + " · " + total.toLocaleString("en-AU") + " " + noun;
+      summary.textContent = "Page " + page + " of " + pages + " · " + total.toLocaleString("en-AU") + " " +
+        (total === 1 ? cfg("noun-one") || noun : noun);
+      nav.parentNode.insertBefore(summary, nav);
+      var old = block.querySelectorAll("[data-pager-summary]");
+      for (var i = 0; i < old.length - 1; i++) old[i].remove();
+      // One page and on it: the summary says all there is to say.
+      if (pages === 1 && page === 1) return;
       nav.appendChild(page > 1 ? link("pagination-previous", "Previous", Math.min(page - 1, pages), params)
                                : disabled("pagination-previous", "Previous"));
       nav.appendChild(page < pages ? link("pagination-next", "Next", page + 1, params)
@@ -143,9 +149,6 @@
         last = p;
       });
       nav.appendChild(list);
-      nav.parentNode.insertBefore(summary, nav);
-      var old = block.querySelectorAll("[data-pager-summary]");
-      for (var i = 0; i < old.length - 1; i++) old[i].remove();
     });
   }
 

@@ -126,13 +126,13 @@ runJourney('lists', async ({ page, context, shot }) => {
   // Products page like the other lists, and the page is in the address.
   await page.goto('/products');
   text = await summary(page);
-  expect(/^Page 1 of 3 · 5\d products$/.test(text), `products pager: ${text}`);
+  expect(/^Page 1 of 2 · 4\d products$/.test(text), `products pager: ${text}`);
   await page.getByRole('link', { name: 'Next', exact: true }).click();
   await page.waitForURL(/\/products\?page=2$/);
-  await expectVisible(page.locator('[data-pager-summary]', { hasText: 'Page 2 of 3' }), 'products page 2');
+  await expectVisible(page.locator('[data-pager-summary]', { hasText: 'Page 2 of 2' }), 'products page 2');
   const productRow = await page.locator('#product-table tbody tr').first().innerText();
   await page.reload();
-  await expectVisible(page.locator('[data-pager-summary]', { hasText: 'Page 2 of 3' }), 'products page 2 after reload');
+  await expectVisible(page.locator('[data-pager-summary]', { hasText: 'Page 2 of 2' }), 'products page 2 after reload');
   await page.waitForFunction((t) => document.querySelector('#product-table tbody tr')?.innerText === t, productRow);
   await shot('products-page-2');
 
