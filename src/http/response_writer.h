@@ -30,6 +30,11 @@ class ResponseWriter {
   virtual bool WriteWhole(std::string body) {  // NOLINT(performance-unnecessary-value-param)
     return Write(body);
   }
+  // Gives up a reply whose body is under way (a streamed body whose source
+  // failed): the connection closes without ending the body, so the client
+  // sees it cut short instead of taking the part for the whole. Later
+  // writes are dropped.
+  virtual void Abandon() {}
 };
 
 // The reason phrase of a status code ("Not Found"), or "" for unknown codes.
