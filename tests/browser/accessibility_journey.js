@@ -45,6 +45,26 @@ runJourney('accessibility', async ({ page, shot }) => {
       if (found.length) faults.push(`${url} at ${width} px:\n    ${describe(found)}`);
     }
   }
+
+  // The messages the pages show after an action, and a field marked as
+  // refused, pass too.
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.goto('/enquiries/2');
+  await page.locator('#enquiry-status option', { hasText: 'On hold' }).waitFor({ state: 'attached' });
+  await page.getByLabel('Status').selectOption({ label: 'On hold' });
+  await page.locator('.notification', { hasText: 'Status changed' }).waitFor();
+  let found = await audit(page);
+  if (found.length) faults.push(`a status-change message:\n    ${describe(found)}`);
+  await page.goto('/products/new');
+  await page.getByLabel('Title').fill('y'.repeat(256));
+  await page.locator('#product_category_id option', { hasText: 'Pumps' }).waitFor({ state: 'attached' });
+  await page.getByLabel('Principle').selectOption({ index: 1 });
+  await page.getByLabel('Category').selectOption({ label: 'Pumps and dosing' });
+  await page.getByLabel('Title').press('Enter');
+  await page.locator('.field-error').waitFor();
+  found = await audit(page);
+  if (found.length) faults.push(`a refused field:\n    ${describe(found)}`);
+  await shot('refused-field');
   expect(faults.length === 0, 'axe-core found serious or critical faults:\n  ' + faults.join('\n  '));
 
   // The keyboard: the first Tab offers a way past the menu, the next ones

@@ -27,7 +27,7 @@ async function countByAPI(page, url, pick) {
   return (rows || []).filter(pick).length;
 }
 
-runJourney('feedback', async ({ page, shot }) => {
+runJourney('feedback', async ({ page, shot, allowProblem }) => {
   const dialogs = [];
   page.on('dialog', (d) => { dialogs.push(d.type()); d.type() === 'beforeunload' ? d.dismiss() : d.accept(); });
 
@@ -56,6 +56,8 @@ runJourney('feedback', async ({ page, shot }) => {
   await page.getByLabel('Name', { exact: true }).fill('Murray Bridge Abattoirs');
   await page.getByLabel('ABN').fill('1'.repeat(70));
   await page.locator('#country_id option', { hasText: 'Australia' }).waitFor({ state: 'attached' });
+  // The refusal is the database's; the browser logs the 500 reply.
+  allowProblem(/(server error 500: POST|status of 500 \(Internal Server Error\) \[)[^\]]*\/customers\b/);
   await page.getByRole('button', { name: 'Save' }).click();
   const abnError = page.locator('.field-error', { hasText: 'ABN is too long' });
   await expectVisible(abnError, 'a too-long ABN is explained next to its field');
