@@ -146,6 +146,21 @@ runJourney('feedback', async ({ page, shot, allowProblem }) => {
   expect(await page.evaluate(() => document.activeElement && document.activeElement.type === 'search'),
     '"/" focuses the search box');
 
+  // A quote made from an enquiry with a double click on a slow line: one
+  // quote, and its page says it was made.
+  await slowLine(page, 400);
+  await page.goto('/enquiries/2');
+  await expectVisible(page.locator('#enquiry-quotes').getByText('No quotes yet'), 'the enquiry has no quote yet');
+  await page.getByRole('button', { name: 'New quote' }).click();
+  const newForm = page.locator('#new-document-form');
+  await newForm.getByLabel('Created by').selectOption({ label: 'David Chen' });
+  await newForm.getByRole('button', { name: 'Create quote' }).dblclick();
+  await page.waitForURL(/\/documents\/view\/\d+$/);
+  await expectVisible(message(page, 'Quote created.'), 'the new quote says it was created');
+  await page.goto('/enquiries/2');
+  await page.locator('#enquiry-quotes table').waitFor();
+  expect(await page.locator('#enquiry-quotes tbody tr').count() === 1, 'a double click made one quote');
+
   // A line item added with a double click is added once.
   await page.goto('/documents/view/1');
   const form = page.locator('#line-item-form');
@@ -153,7 +168,6 @@ runJourney('feedback', async ({ page, shot, allowProblem }) => {
   await form.getByLabel('Unit price ($)').fill('950');
   const rows = page.locator('#line-items-body tr[id^="line-item-"]');
   const before = await rows.count();
-  await slowLine(page, 400);
   await form.getByRole('button', { name: 'Add line item' }).dblclick();
   await expectVisible(form.locator('.notification', { hasText: 'Line “Commissioning on site” added.' }), 'the line says it was added');
   await page.locator('#line-items-body tr', { hasText: 'Commissioning on site' }).first().waitFor();
