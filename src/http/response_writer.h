@@ -27,6 +27,11 @@ class ResponseWriter {
   // becomes the reply body as it is (no copy) and goes out with a
   // Content-Length; otherwise it is appended like Write.
   virtual bool WriteWhole(std::string body) { return Write(body); }
+  // Gives up a reply whose body is under way (a streamed body whose source
+  // failed): the connection closes without ending the body, so the client
+  // sees it cut short instead of taking the part for the whole. Later
+  // writes are dropped.
+  virtual void Abandon() {}
 };
 
 // The reason phrase of a status code ("Not Found"), or "" for unknown codes.

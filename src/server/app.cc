@@ -8,12 +8,15 @@
 
 #include "db/pool.h"
 #include "db/queries.h"
+#include "db/list_counts.h"
+#include "db/list_exports.h"
 #include "db/record_links.h"
 #include "handlers/log.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
+#include "server/list_routes.h"
 #include "server/record_page_routes.h"
 #include "server/routes.h"
 #include "templates/extra_pages.h"
@@ -82,6 +85,10 @@ StopReport Serve() {
   RecordLinks links(*pool);
   RecordPagesHandler record_pages(queries, links, *extra_pages);
   RegisterRecordPageRoutes(router, record_pages);
+  ListCounts list_counts(*pool);
+  ListExports list_exports(*pool);
+  ListToolsHandler list_tools(list_counts, list_exports);
+  RegisterListRoutes(router, list_tools);
 
   std::string port = getEnv("PORT", "8080");
   Log("Starting server on port " + port);
