@@ -607,11 +607,10 @@
       });
     });
   });
-  document.addEventListener("htmx:afterSettle", function (ev) {
-    var t = ev.detail && ev.detail.elt;
-    if (t && t.querySelectorAll) {
-      t.querySelectorAll("select[data-status-url]").forEach(setupStatusSelect);
-      t.querySelectorAll("td[data-status-of]").forEach(setupStatusCell);
-    }
+  // After any swap: an outerHTML swap may name the old, detached element,
+  // so the whole page is looked at; the set-ups skip what is ready.
+  document.addEventListener("htmx:afterSettle", function () {
+    document.querySelectorAll("select[data-status-url]").forEach(setupStatusSelect);
+    document.querySelectorAll("td[data-status-of]").forEach(setupStatusCell);
   });
 })();
