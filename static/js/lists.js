@@ -10,7 +10,7 @@
 // - keeps the CSV download link pointing at what the list shows;
 // - fills the product and purchase-order tables page by page from the JSON
 //   interface;
-// - lets "/" put the cursor in the list's search box.
+// - marks the list's search box as the one "/" puts the cursor in.
 // Each list page holds one element with data-list and these attributes:
 //   data-list         name of the list for /counts/ ("enquiries", ...)
 //   data-path         address of the page ("/enquiries")
@@ -302,14 +302,8 @@
 
     window.addEventListener("popstate", function () { show(currentParams(), null); });
 
-    document.addEventListener("keydown", function (ev) {
-      if (ev.key !== "/" || ev.ctrlKey || ev.metaKey || ev.altKey || !input) return;
-      var t = ev.target;
-      if (t.closest && t.closest("input, textarea, select, [contenteditable]")) return;
-      ev.preventDefault();
-      input.focus();
-      input.select();
-    });
+    // forms.js sends "/" to the box marked so.
+    if (input) input.setAttribute("data-search-shortcut", "");
   }
 
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
