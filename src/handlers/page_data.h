@@ -27,11 +27,11 @@ int32_t PageOffset(int32_t page, int32_t page_size);
 // Puts the first page_size rows under `key` with "Page", "PrevPage",
 // "NextPage" and "HasMore"; the statement was asked for page_size + 1 rows.
 template <class Row>
-void SetPagedRows(templates::Map& data, std::string key, std::vector<Row> rows, int32_t page,
+void SetPagedRows(templates::Map& data, const std::string& key, std::vector<Row> rows, int32_t page,
                   int32_t page_size) {
   bool has_more = rows.size() > static_cast<size_t>(page_size);
   if (has_more) rows.resize(page_size);
-  data.Set(std::move(key), templates::RecordsValue(std::move(rows)));
+  data.Set(key, templates::RecordsValue(std::move(rows)));
   data.Set("Page", page);
   data.Set("PrevPage", page - 1);
   data.Set("NextPage", int64_t{page} + 1);
@@ -42,13 +42,13 @@ void SetPagedRows(templates::Map& data, std::string key, std::vector<Row> rows, 
 // the read is "not found". False when the error reply went out.
 template <class Read>
 bool ReadRecord(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts,
-                std::string key, templates::Map& data, Read read) {
+                const std::string& key, templates::Map& data, Read read) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, texts.invalid_id), false;
   const Context& ctx = req.context();
   auto [record, err] = read(ctx, *id);
   if (!err.ok()) return WriteError(w, 404, texts.not_found), false;
-  data.Set(std::move(key), templates::RecordValue(std::move(record)));
+  data.Set(key, templates::RecordValue(std::move(record)));
   return true;
 }
 

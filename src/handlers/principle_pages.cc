@@ -29,7 +29,7 @@ std::string SizeText(int64_t bytes) {
   char buf[32];
   if (bytes < 1024) {
     std::snprintf(buf, sizeof buf, "%lld bytes", static_cast<long long>(bytes));
-  } else if (bytes < 1024 * 1024) {
+  } else if (bytes < int64_t{1024} * 1024) {
     std::snprintf(buf, sizeof buf, "%lld KB", static_cast<long long>((bytes + 512) / 1024));
   } else if (bytes < int64_t{1024} * 1024 * 1024) {
     std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / (1024 * 1024));

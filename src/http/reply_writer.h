@@ -42,6 +42,7 @@ class ReplyWriter : public ResponseWriter {
   void WriteHeader(int status) override;
   bool Write(std::string_view data) override;
   bool WriteWhole(std::string body) override;
+  void Abandon() override { failed_ = true; }
 
   // Frames the rest of the reply into `out`, for the connection to send after
   // the handler returned (empty when the connection already failed).

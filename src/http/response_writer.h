@@ -26,7 +26,15 @@ class ResponseWriter {
   // The whole body in one piece. When nothing was written before, the text
   // becomes the reply body as it is (no copy) and goes out with a
   // Content-Length; otherwise it is appended like Write.
-  virtual bool WriteWhole(std::string body) { return Write(body); }
+  // By value so that an override can keep the body without a copy.
+  virtual bool WriteWhole(std::string body) {  // NOLINT(performance-unnecessary-value-param)
+    return Write(body);
+  }
+  // Gives up a reply whose body is under way (a streamed body whose source
+  // failed): the connection closes without ending the body, so the client
+  // sees it cut short instead of taking the part for the whole. Later
+  // writes are dropped.
+  virtual void Abandon() {}
 };
 
 }  // namespace kez::http

@@ -26,10 +26,10 @@ class Server::Impl {
  public:
   Impl(const Router& router, ServerOptions options)
       : router_(router),
-        options_(options),
+        options_(std::move(options)),
         acceptor_(ioc_),
         stop_timer_(ioc_),
-        workers_(options.workers, options.log) {
+        workers_(options_.workers, options_.log) {  // options itself was moved from
     shared_.log = options_.log;
   }
 
@@ -180,7 +180,7 @@ class Server::Impl {
 };
 
 Server::Server(const Router& router, ServerOptions options)
-    : impl_(std::make_unique<Impl>(router, options)) {}
+    : impl_(std::make_unique<Impl>(router, std::move(options))) {}
 Server::~Server() = default;
 Error Server::Listen(const std::string& port) { return Listen("", port); }
 Error Server::Listen(const std::string& address, const std::string& port) {

@@ -32,8 +32,8 @@ Value FieldValue(const FieldRef& field);
 
 template <class R>
 const RecordType& RecordTypeOf() {
-  static const RecordType type(Describe<R>());
-  return type;
+  static const RecordType kType(Describe<R>());
+  return kType;
 }
 
 template <class R>
@@ -47,8 +47,8 @@ class RecordVectorType : public ListType {
 
 template <class R>
 const ListType& RecordVectorTypeOf() {
-  static const RecordVectorType<R> type;
-  return type;
+  static const RecordVectorType<R> kType;
+  return kType;
 }
 
 template <class R>

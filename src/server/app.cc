@@ -8,6 +8,8 @@
 
 #include "core/log.h"
 #include "db/driver/pool.h"
+#include "db/statements/list_counts.h"
+#include "db/statements/list_exports.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "http/router.h"
@@ -16,6 +18,7 @@
 #include "pages/template_manager.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
+#include "server/list_routes.h"
 #include "server/record_page_routes.h"
 #include "server/routes.h"
 
@@ -86,6 +89,10 @@ StopReport Serve() {
   RecordLinks links(*pool);
   RecordPagesHandler record_pages(queries, links, *extra_pages);
   RegisterRecordPageRoutes(router, record_pages);
+  ListCounts list_counts(*pool);
+  ListExports list_exports(*pool);
+  ListToolsHandler list_tools(list_counts, list_exports);
+  RegisterListRoutes(router, list_tools);
 
   std::string port = getEnv("PORT", "8080");
   Log("Starting server on port " + port);

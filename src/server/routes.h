@@ -7,7 +7,7 @@
 
 namespace kez {
 
-class Handlers;
+struct Handlers;
 class DocumentDeskHandler;
 
 // Registers the file mounts, the API subrouter and every root route on `r`.

@@ -13,14 +13,13 @@
   function $(sel, root) { return (root || document).querySelector(sel); }
   function $all(sel, root) { return Array.prototype.slice.call((root || document).querySelectorAll(sel)); }
 
+  // Messages go through the pages' shared notifications (forms.js), so
+  // they can be dismissed like every other.
   function notice(box, kind, text) {
     if (!box) return;
     box.textContent = "";
     if (!text) return;
-    var div = document.createElement("div");
-    div.className = "notification is-light " + kind;
-    div.textContent = text;
-    box.appendChild(div);
+    window.kez.notify(text, kind.replace(/^is-/, ""), { box: box });
   }
 
   function debounce(fn, ms) {
@@ -414,9 +413,9 @@
     var f = r.fields;
     f.document_id = documentID();
     var editing = form.elements.id.value;
-    var submit = $("#li-submit", form);
-    submit.classList.add("is-loading");
-    var done = function () { submit.classList.remove("is-loading"); };
+    // The form stays busy until the reply is in, so a double click adds one line.
+    window.kez.busy(form, true);
+    var done = function () { window.kez.busy(form, false); };
     if (editing) {
       f.id = editing;
       if (!f.item_number) { done(); notice(result, "is-danger", "Enter the item number."); return; }
@@ -574,6 +573,8 @@
     var link = ev.target.closest("[data-generate-pdf]");
     if (!link) return;
     ev.preventDefault();
+    // One PDF at a time: a second click while it is written does nothing.
+    if (link.classList.contains("is-loading")) return;
     var result = $("#pdf-result");
     notice(result, "", "");
     link.classList.add("is-loading");

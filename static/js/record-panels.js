@@ -6,23 +6,20 @@
 (function () {
   "use strict";
 
+  // Messages go through the pages' shared notifications (forms.js).
   function notice(selector, text, kind) {
     var box = selector && document.querySelector(selector);
     if (!box) return;
-    box.innerHTML = "";
+    box.textContent = "";
     if (!text) return;
-    var n = document.createElement("div");
-    n.className = "notification is-light " + (kind === "error" ? "is-danger" : "is-success");
-    n.textContent = text;
-    box.appendChild(n);
-    if (kind !== "error") setTimeout(function () { if (n.parentNode) n.remove(); }, 5000);
+    window.kez.notify(text, kind === "error" ? "danger" : "success", { box: box });
   }
 
-  function formError(form, text) {
+  function formError(form, text, status) {
+    if (status !== undefined) { window.kez.explain(form, status, text); return; }
     var box = form.querySelector(".form-result");
     if (!box) { window.alert(text); return; }
-    box.textContent = text;
-    box.className = "form-result notification is-danger is-light";
+    window.kez.notify(text, "danger", { box: box });
   }
 
   function changed(name) {
@@ -36,26 +33,28 @@
     var form = ev.target;
     if (!form.hasAttribute("data-address-form")) return;
     ev.preventDefault();
-    var button = form.querySelector("[type=submit]");
-    if (button) button.classList.add("is-loading");
+    var busy = function (on) { window.kez.busy(form, on); };
+    busy(true);
     fetch(form.getAttribute("action"), {
       method: "POST",
       headers: { "Content-Type": "application/x-www-form-urlencoded", "HX-Request": "true" },
       body: new URLSearchParams(new FormData(form)).toString()
     }).then(function (resp) {
       return resp.text().then(function (text) {
-        if (button) button.classList.remove("is-loading");
+        busy(false);
         if (!resp.ok || text.indexOf("is-danger") >= 0) {
-          formError(form, resp.ok ? "The address could not be saved." : (text.trim() || resp.statusText));
+          if (resp.ok) formError(form, "The address could not be saved. Check that every field is filled in correctly and try again.");
+          else formError(form, text, resp.status);
           return;
         }
         notice(form.dataset.notice, form.dataset.done, "ok");
+        window.kez.saved(form);
         form.remove();
         changed(form.dataset.changed);
       });
-    }).catch(function (err) {
-      if (button) button.classList.remove("is-loading");
-      formError(form, "The address could not be saved: " + err);
+    }).catch(function () {
+      busy(false);
+      formError(form, "", 0);
     });
   });
 
@@ -68,18 +67,19 @@
     }
     var del = ev.target.closest("[data-delete-url]");
     if (!del) return;
+    if (del.disabled) return;
     if (del.dataset.confirm && !window.confirm(del.dataset.confirm)) return;
-    del.classList.add("is-loading");
+    window.kez.busy(del, true);
     fetch(del.dataset.deleteUrl, { method: del.dataset.method || "DELETE" }).then(function (resp) {
       return resp.text().then(function (text) {
-        del.classList.remove("is-loading");
-        if (!resp.ok) { notice(del.dataset.notice, text.trim() || resp.statusText, "error"); return; }
+        window.kez.busy(del, false);
+        if (!resp.ok) { notice(del.dataset.notice, window.kez.human(resp.status, text).message, "error"); return; }
         notice(del.dataset.notice, del.dataset.done, "ok");
         changed(del.dataset.changed);
       });
-    }).catch(function (err) {
-      del.classList.remove("is-loading");
-      notice(del.dataset.notice, String(err), "error");
+    }).catch(function () {
+      window.kez.busy(del, false);
+      notice(del.dataset.notice, window.kez.human(0, "").message, "error");
     });
   });
 

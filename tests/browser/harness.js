@@ -134,6 +134,8 @@ async function runJourney(name, journey) {
     });
     const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, baseURL: server.base });
     const problems = [];
+    // Problems a journey provokes on purpose (a save the database refuses).
+    const expected = [];
     const page = await context.newPage();
     page.on('console', (msg) => {
       if (msg.type() === 'error') problems.push(`console error: ${msg.text()} [${msg.location().url}] on ${page.url()}`);
@@ -164,9 +166,13 @@ async function runJourney(name, journey) {
         await target.screenshot({ path: file, fullPage: true });
         return file;
       },
+      // Lets problems that match `pattern` pass: for a journey that makes
+      // the server refuse something to see how the page tells the user.
+      allowProblem(pattern) { expected.push(pattern); },
       // Fails the journey when the page reported anything so far.
       expectNoErrors() {
-        if (problems.length) throw new Error('the browser reported:\n  ' + problems.join('\n  '));
+        const real = problems.filter((p) => !expected.some((re) => re.test(p)));
+        if (real.length) throw new Error('the browser reported:\n  ' + real.join('\n  '));
       },
     };
     await journey(ctx);

@@ -43,7 +43,7 @@ TEST_F(PagesTest, EveryPageAnswersItsHTML) {
   };
   const Case cases[] = {
       {"/", {"<title>Dashboard · kez</title>", "/static/vendor/htmx.min.js", "hx-get=\"/api/recent-activity\""}},
-      {"/enquiries", {"id=\"enquiry-search\"", "Flow meters for Loxton plant upgrade", "Riverland Water Corporation"}},
+      {"/enquiries", {"id=\"enquiry-search\"", "href=\"/export/enquiries.csv\"", "Flow meters for Loxton plant upgrade", "Riverland Water Corporation"}},
       {"/enquiries/new", {"New enquiry", "name=\"status_id\"", "data-method=\"POST\"", "action=\"/enquiries\""}},
       {"/enquiries/1", {"Flow meters for Loxton plant upgrade", "href=\"/enquiries/1/edit\""}},
       {"/enquiries/1/edit", {"data-method=\"PUT\"", "action=\"/enquiries/1\"", "value=\"Flow meters for Loxton plant upgrade\"",
@@ -57,11 +57,11 @@ TEST_F(PagesTest, EveryPageAnswersItsHTML) {
       {"/customers/1", {"Riverland Water Corporation", "41 123 456 789", "hx-get=\"/customers/1/addresses\"",
                         "hx-get=\"/customers/1/enquiries\"", "hx-get=\"/customers/1/documents\""}},
       {"/customers/1/edit", {"action=\"/customers/1\"", "value=\"Riverland Water Corporation\""}},
-      {"/products", {"data-rows-from=\"/api/v1/products?limit=100\""}},
+      {"/products", {"data-api=\"/api/v1/products\"", "data-pager", "/static/js/lists.js"}},
       {"/products/new", {"New product", "action=\"/products\""}},
       {"/products/1", {"Electromagnetic flow meter DN100", "HMT-EMF-100"}},
       {"/products/1/edit", {"action=\"/products/1\"", "value=\"HMT-EMF-100\""}},
-      {"/purchase-orders", {"data-rows-from=\"/api/v1/purchase-orders?limit=100\""}},
+      {"/purchase-orders", {"data-api=\"/api/v1/purchase-orders\"", "data-pager", "/static/js/lists.js"}},
       {"/purchase-orders/new", {"New purchase order", "action=\"/purchase-orders\""}},
       {"/purchase-orders/1", {"Flow meters for Riverland Water"}},
       {"/purchase-orders/1/edit", {"action=\"/purchase-orders/1\""}},

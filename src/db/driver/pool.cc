@@ -320,7 +320,7 @@ Result<std::unique_ptr<Pool::Running>> Pool::Start(const Context& ctx, std::stri
       conn->kill_sent = true;
       r->kill_ticket = killer_->Request(conn->ThreadId());
     });
-    auto fail = [&](Error err, bool before_server_ran_it) -> bool {
+    auto fail = [&](const Error& err, bool before_server_ran_it) -> bool {
       if (mysql::IsConnectionError(err.code())) conn->broken = true;
       Finish(*running);
       return (before_server_ran_it && acquired.reused && attempt < kAttempts);

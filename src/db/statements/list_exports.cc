@@ -1,0 +1,167 @@
+#include "db/statements/list_exports.h"
+
+#include <array>
+#include <string>
+
+#include "db/statements/runner.h"
+
+namespace kez {
+namespace {
+
+constexpr std::string_view kExportEnquiries = R"sql(-- name: ExportEnquiries :many
+SELECT e.id,
+       DATE_FORMAT(e.created, '%Y-%m-%d %H:%i'),
+       e.title,
+       c.name,
+       CONCAT_WS(' ', contact.first_name, contact.last_name),
+       contact.email,
+       p.name,
+       s.name,
+       CONCAT_WS(' ', u.first_name, u.last_name),
+       DATE_FORMAT(e.submitted, '%Y-%m-%d %H:%i'),
+       e.comments
+FROM enquiries e
+LEFT JOIN users u ON e.user_id = u.id
+LEFT JOIN customers c ON e.customer_id = c.id
+LEFT JOIN users contact ON e.contact_user_id = contact.id
+LEFT JOIN statuses s ON e.status_id = s.id
+LEFT JOIN principles p ON e.principle_id = p.id
+WHERE e.archived = ?
+ORDER BY e.id DESC
+)sql";
+
+// The conditions of the enquiry search, so that the file holds what the
+// search showed.
+constexpr std::string_view kExportSearchEnquiries = R"sql(-- name: ExportSearchEnquiries :many
+SELECT e.id,
+       DATE_FORMAT(e.created, '%Y-%m-%d %H:%i'),
+       e.title,
+       c.name,
+       CONCAT_WS(' ', contact.first_name, contact.last_name),
+       contact.email,
+       p.name,
+       s.name,
+       CONCAT_WS(' ', u.first_name, u.last_name),
+       DATE_FORMAT(e.submitted, '%Y-%m-%d %H:%i'),
+       e.comments
+FROM enquiries e
+LEFT JOIN users u ON e.user_id = u.id
+LEFT JOIN customers c ON e.customer_id = c.id
+LEFT JOIN users contact ON e.contact_user_id = contact.id
+LEFT JOIN statuses s ON e.status_id = s.id
+LEFT JOIN principles p ON e.principle_id = p.id
+WHERE e.archived = 0
+AND (
+    e.title LIKE CONCAT('%', ?, '%') OR
+    c.name LIKE CONCAT('%', ?, '%') OR
+    CONCAT(contact.first_name, ' ', contact.last_name) LIKE CONCAT('%', ?, '%')
+)
+ORDER BY e.id DESC
+)sql";
+
+constexpr std::array<ExportColumn, 11> kEnquiryColumns{{{"ID", true},
+                                                        {"Created"},
+                                                        {"Title"},
+                                                        {"Customer"},
+                                                        {"Contact"},
+                                                        {"Contact email"},
+                                                        {"Principle"},
+                                                        {"Status"},
+                                                        {"Assigned to"},
+                                                        {"Submitted"},
+                                                        {"Comments"}}};
+
+constexpr std::string_view kExportCustomers = R"sql(-- name: ExportCustomers :many
+SELECT id, name, trading_name, abn, payment_terms, url, DATE_FORMAT(created, '%Y-%m-%d')
+FROM customers
+ORDER BY name, id
+)sql";
+
+constexpr std::string_view kExportSearchCustomers = R"sql(-- name: ExportSearchCustomers :many
+SELECT id, name, trading_name, abn, payment_terms, url, DATE_FORMAT(created, '%Y-%m-%d')
+FROM customers
+WHERE name LIKE CONCAT('%', ?, '%')
+   OR trading_name LIKE CONCAT('%', ?, '%')
+ORDER BY name, id
+)sql";
+
+constexpr std::array<ExportColumn, 7> kCustomerColumns{
+    {{"ID", true}, {"Name"}, {"Trading name"}, {"ABN"}, {"Payment terms"}, {"Website"}, {"Customer since"}}};
+
+constexpr std::string_view kExportDocuments = R"sql(-- name: ExportDocuments :many
+SELECT d.id,
+       COALESCE(ELT(FIELD(d.type, 'quote', 'invoice', 'purchaseOrder', 'orderAck', 'packingList'),
+                    'Quote', 'Invoice', 'Purchase order', 'Order acknowledgement', 'Packing list'), d.type),
+       d.kez_reference,
+       d.revision,
+       DATE_FORMAT(d.created, '%Y-%m-%d %H:%i'),
+       CONCAT_WS(' ', u.first_name, u.last_name),
+       d.bill_to,
+       d.pdf_filename
+FROM documents d
+LEFT JOIN users u ON d.user_id = u.id
+ORDER BY d.created DESC, d.id DESC
+)sql";
+
+constexpr std::string_view kExportDocumentsByType = R"sql(-- name: ExportDocumentsByType :many
+SELECT d.id,
+       COALESCE(ELT(FIELD(d.type, 'quote', 'invoice', 'purchaseOrder', 'orderAck', 'packingList'),
+                    'Quote', 'Invoice', 'Purchase order', 'Order acknowledgement', 'Packing list'), d.type),
+       d.kez_reference,
+       d.revision,
+       DATE_FORMAT(d.created, '%Y-%m-%d %H:%i'),
+       CONCAT_WS(' ', u.first_name, u.last_name),
+       d.bill_to,
+       d.pdf_filename
+FROM documents d
+LEFT JOIN users u ON d.user_id = u.id
+WHERE d.type = ?
+ORDER BY d.created DESC, d.id DESC
+)sql";
+
+constexpr std::array<ExportColumn, 8> kDocumentColumns{{{"ID", true},
+                                                        {"Type"},
+                                                        {"Reference"},
+                                                        {"Revision", true},
+                                                        {"Created"},
+                                                        {"Created by"},
+                                                        {"Bill to"},
+                                                        {"PDF file"}}};
+
+Export Run(DBTX& db, const Context& ctx, std::span<const ExportColumn> columns, std::string_view query,
+           std::span<const FieldRef> args) {
+  auto [rows, err] = db.QueryContext(ctx, query, args);
+  return Export{columns, std::move(rows), err};
+}
+
+}  // namespace
+
+Export ListExports::Enquiries(const Context& ctx, bool archived) const {
+  int32_t flag = archived ? 1 : 0;
+  return Run(*db_, ctx, kEnquiryColumns, kExportEnquiries, runner::Args(flag));
+}
+
+Export ListExports::SearchEnquiries(const Context& ctx, std::string_view text) const {
+  std::string t(text);
+  return Run(*db_, ctx, kEnquiryColumns, kExportSearchEnquiries, runner::Args(t, t, t));
+}
+
+Export ListExports::Customers(const Context& ctx) const {
+  return Run(*db_, ctx, kCustomerColumns, kExportCustomers, {});
+}
+
+Export ListExports::SearchCustomers(const Context& ctx, std::string_view text) const {
+  std::string t(text);
+  return Run(*db_, ctx, kCustomerColumns, kExportSearchCustomers, runner::Args(t, t));
+}
+
+Export ListExports::Documents(const Context& ctx) const {
+  return Run(*db_, ctx, kDocumentColumns, kExportDocuments, {});
+}
+
+Export ListExports::DocumentsByType(const Context& ctx, std::string_view type) const {
+  std::string t(type);
+  return Run(*db_, ctx, kDocumentColumns, kExportDocumentsByType, runner::Args(t));
+}
+
+}  // namespace kez

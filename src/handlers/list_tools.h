@@ -1,0 +1,33 @@
+// ListToolsHandler: what the list pages need beside their rows: the number
+// of rows a list has in all (for "page 3 of 134" and a last-page link) and
+// the download of a list as a CSV file for spreadsheets. Both read the same
+// query parameters as the list pages (archived, search, type, q), so the
+// count and the file always describe the list on screen. Immutable; shared
+// by all requests. Failures are plain-text replies as everywhere else.
+#pragma once
+
+#include "db/statements/list_counts.h"
+#include "db/statements/list_exports.h"
+#include "http/request.h"
+#include "http/response_writer.h"
+
+namespace kez {
+
+class ListToolsHandler {
+ public:
+  ListToolsHandler(const ListCounts& counts, const ListExports& exports) : counts_(counts), exports_(exports) {}
+
+  // GET /counts/{list}: {"total":N} for enquiries (archived=true, search),
+  // customers (search), documents (type), products and purchase-orders (q).
+  void Count(http::Request& req, http::ResponseWriter& w);
+
+  // GET /export/{file}: enquiries.csv (archived=true, search), customers.csv
+  // (search) or documents.csv (type), streamed as the rows arrive.
+  void Export(http::Request& req, http::ResponseWriter& w);
+
+ private:
+  const ListCounts& counts_;
+  const ListExports& exports_;
+};
+
+}  // namespace kez
