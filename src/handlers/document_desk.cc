@@ -57,15 +57,7 @@ Value StaffValue(std::vector<GetAllUsersRow> users) {
   return RecordsValue(std::move(users));
 }
 
-std::string Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return std::string(s);
-}
+std::string Trimmed(std::string_view s) { return std::string(Trim(s, " \t\r\n")); }
 
 NullableString OptionalText(std::string_view s) {
   std::string text = Trimmed(s);
