@@ -530,7 +530,7 @@ class Server::Impl {
         options_(std::move(options)),
         acceptor_(ioc_),
         stop_timer_(ioc_),
-        workers_(options.workers, options.log) {
+        workers_(options_.workers, options_.log) {  // options itself was moved from
     shared_.log = options_.log;
   }
 
