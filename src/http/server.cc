@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <future>
@@ -602,6 +603,11 @@ class Server::Impl {
     for (int i = 1; i < options_.io_threads; ++i) threads.emplace_back([this] { RunLoop(); });
     RunLoop();
     for (auto& t : threads) t.join();
+    // The last reply can go out while its worker is still winding the task
+    // down; give it a moment so that "idle" means idle once Run returns.
+    for (int i = 0; i < 100 && shared_.stopping && !workers_.Idle(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::lock_guard lock(shared_.mu);
     shared_.on_last_session = nullptr;
   }

@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -117,11 +116,6 @@ StopReport Serve() {
   server.Run();
 
   StopReport report{static_cast<unsigned>(options.shutdown_timeout.count()), server.cut_short()};
-  // A worker whose reply has just gone out may still be winding its task
-  // down; give it a moment before counting it as stuck.
-  for (int i = 0; i < 100 && !server.workers_idle(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   if (!server.workers_idle()) {
     // A handler did not return even with its connection closed (a database
     // that does not answer, say): do not wait for it.
