@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -101,6 +102,11 @@ class Server::Impl {
     for (int i = 1; i < options_.io_threads; ++i) threads.emplace_back([this] { RunLoop(); });
     RunLoop();
     for (auto& t : threads) t.join();
+    // The last reply can go out while its worker is still winding the task
+    // down; give it a moment so that "idle" means idle once Run returns.
+    for (int i = 0; i < 100 && shared_.stopping && !workers_.Idle(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::lock_guard lock(shared_.mu);
     shared_.on_last_session = nullptr;
   }

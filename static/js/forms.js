@@ -440,7 +440,7 @@
   // ---- tables filled from JSON -----------------------------------------------------
 
   // The text of one JSON member: nullable values show their value or nothing.
-  function cellText(v, isDate) {
+  var cellText = kez.cellText = function (v, isDate) {
     if (v !== null && typeof v === "object") {
       if (v.Valid === false) return "";
       v = v.String !== undefined ? v.String : v.Int32 !== undefined ? v.Int32 : v.Time;
@@ -449,7 +449,7 @@
     v = v === undefined || v === null ? "" : String(v);
     // The zero date stands for a date not given.
     return isDate ? (v.slice(0, 10) === "0001-01-01" ? "" : v.slice(0, 10)) : v;
-  }
+  };
 
   function loadRows(table, url) {
     var body = table.tBodies[0], row = table.querySelector("template");

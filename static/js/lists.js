@@ -210,15 +210,8 @@
 
   // ---- JSON lists (products, purchase orders) ---------------------------
 
-  function cellText(v, isDate) {
-    if (v !== null && typeof v === "object") {
-      if (v.Valid === false) return "";
-      v = v.String !== undefined ? v.String : v.Int32 !== undefined ? v.Int32 : v.Time;
-    }
-    if (typeof v === "boolean") return v ? "Yes" : "No";
-    v = v === undefined || v === null ? "" : String(v);
-    return isDate ? (v.slice(0, 10) === "0001-01-01" ? "" : v.slice(0, 10)) : v;
-  }
+  // The text of one JSON member, as forms.js shows it.
+  function cellText(v, isDate) { return window.kez.cellText(v, isDate); }
 
   function loadJSON(params, state) {
     var block = document.querySelector(cfg("target"));

@@ -186,16 +186,22 @@ TEST(StatementColumnsTest, EveryReadingStatementSelectsItsRecordsFieldsInOrder) 
   }
 }
 
-// The table above must name every statement that reads rows: a new one
-// without a row here would escape the check.
+// The table above must name every statement that reads rows into a record:
+// a new one without a row here would escape the check. The list counts (one
+// number) and the CSV exports (rows written out as text under their own
+// headers, checked by the export tests) fill no record, so their files are
+// not read.
 TEST(StatementColumnsTest, TableCoversEveryReadingStatementOfTheDataLayer) {
   std::set<std::string> listed;
   for (const Reading& reading : Readings()) listed.insert(reading.name);
+  const std::set<std::string> no_records{"list_counts.cc", "list_exports.cc"};
   const std::regex tag(R"(-- name: (\w+) :(one|many)\b)");
   std::string missing;
+  int files = 0;
   for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(KEZ_SOURCE_DIR) / "src/db")) {
-    if (entry.path().extension() != ".cc") continue;
+       std::filesystem::directory_iterator(std::filesystem::path(KEZ_SOURCE_DIR) / "src/db/statements")) {
+    if (entry.path().extension() != ".cc" || no_records.count(entry.path().filename().string())) continue;
+    ++files;
     std::ifstream in(entry.path());
     std::stringstream text;
     text << in.rdbuf();
@@ -204,6 +210,7 @@ TEST(StatementColumnsTest, TableCoversEveryReadingStatementOfTheDataLayer) {
       if (!listed.count((*it)[1])) missing += " " + (*it)[1].str();
     }
   }
+  EXPECT_GT(files, 0) << "no statement file was read: has src/db/statements moved?";
   EXPECT_EQ(missing, "") << "statements without a row in the table";
 }
 
