@@ -3,14 +3,19 @@
 // inserted text escaped for the place it lands.
 #include <gtest/gtest.h>
 
+#include "support/golden.h"
 #include "support/live_server.h"
 
 namespace kez {
 namespace {
 
 using testing::ExpectTextError;
+using testing::GoldenReplies;
+using testing::HostileTexts;
 using testing::HttpReply;
 using testing::LiveServerTest;
+using testing::PercentEncode;
+using testing::SqlHex;
 
 class AddressesTest : public LiveServerTest {
  protected:
@@ -121,6 +126,29 @@ TEST_F(AddressesTest, AddAnotherEscapesTheIncrementForEachPlace) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "");
   EXPECT_FALSE(r.HasHeader("Content-Type"));
+}
+
+// Both fragments, byte for byte, for texts that try to leave every place
+// they land in: the drop-down for one address of each text, and the block
+// of fields for each text as the increment.
+TEST_F(AddressesTest, FragmentsKeepTheirBytes) {
+  const testing::Fields script{{"X-Requested-With", "XMLHttpRequest"}};
+  GoldenReplies select("tests/handlers/golden/address_select.txt");
+  GoldenReplies block("tests/handlers/golden/address_block.txt");
+  select.Add("no addresses", Call("GET", "/addresses/customer_addresses/99", "", script));
+  int customer = 100;
+  for (const auto& [name, text] : HostileTexts()) {
+    const std::string id = std::to_string(++customer);
+    db_->Exec("INSERT INTO addresses (name, address, city, state_id, country_id, customer_id, type, postcode) "
+              "VALUES (" + SqlHex(text) + ", " + SqlHex(text + "\nline 2") + ", '', 1, 1, " + id + ", 'bill', '')");
+    select.Add(name, Call("GET", "/addresses/customer_addresses/" + id, "", script));
+    // A path variable cannot hold a slash, even an encoded one.
+    std::string increment = text;
+    std::erase(increment, '/');
+    block.Add(name, GetJSON("/addresses/add_another/" + PercentEncode(increment)));
+  }
+  select.Check();
+  block.Check();
 }
 
 }  // namespace

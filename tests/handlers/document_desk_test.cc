@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/golden.h"
 #include "support/live_server.h"
 
 namespace kez {
@@ -88,14 +89,17 @@ TEST_F(DocumentDeskTest, CreateRefusesWhatCannotBecomeADocument) {
       {"type=quote&user_id=1&kez_reference=Q1%2F2", "A reference cannot contain / or \\"},
       {"type=quote&user_id=1&kez_reference=Q1&revision=-1", "The revision must be a whole number"},
   };
+  testing::GoldenReplies notices("tests/handlers/golden/desk_refusals.txt");
   for (const Case& c : cases) {
     auto r = Post("/document_desk/create", c.body);
+    notices.Add(c.body, r);
     EXPECT_EQ(r.status, 200) << c.body;
     EXPECT_NE(r.body.find("is-danger"), std::string::npos) << c.body;
     EXPECT_NE(r.body.find(c.message), std::string::npos) << c.body << " -> " << r.body;
     // Without htmx the same refusal is a plain 400.
     EXPECT_EQ(Post("/document_desk/create", c.body, false).status, 400) << c.body;
   }
+  notices.Check();
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM documents"), "0");
 }
 

@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/golden.h"
 #include "support/live_server.h"
 
 namespace kez {
@@ -318,6 +319,36 @@ TEST_F(DocumentsTest, RecentActivityTable) {
     links.push_back((*it)[1]);
   }
   EXPECT_EQ(links, (std::vector<std::string>{"5", "4", "3", "2", "1", "12", "11", "10", "9", "8"}));
+}
+
+// The fragment, byte for byte: one document at a time with a hostile text
+// as its reference and its creator's user name, through every kind, a few
+// revisions (none, some, negative) and times around noon and midnight.
+TEST_F(DocumentsTest, RecentActivityKeepsItsBytes) {
+  testing::GoldenReplies activity("tests/handlers/golden/recent_activity.txt");
+  activity.Add("no documents", GetJSON("/api/recent-activity"));
+  const std::string kinds[] = {"quote", "invoice", "purchaseOrder", "orderAck", "packingList"};
+  const std::string times[] = {"2024-03-07 00:00:00", "2024-12-31 12:00:00", "2025-01-01 23:59:59",
+                               "2024-02-29 11:59:00", "2024-07-04 13:01:00"};
+  const int revisions[] = {0, 1, -1, 12};
+  int user = 100;
+  size_t i = 0;
+  for (const auto& [name, text] : testing::HostileTexts()) {
+    ++user;
+    db_->Exec("INSERT INTO users (id, username, first_name, last_name) VALUES (" + std::to_string(user) + ", " +
+              testing::SqlHex(text) + ", 'F', 'L')");
+    db_->Exec("INSERT INTO documents (type, created, user_id, kez_reference, revision, pdf_created_at, "
+              "email_sent_at) VALUES ('" + kinds[i % 5] + "', '" + times[i % 5] + "', " + std::to_string(user) +
+              ", " + testing::SqlHex(text) + ", " + std::to_string(revisions[i % 4]) + ", '2024-01-01', '2024-01-01')");
+    ++i;
+    activity.Add(name, GetJSON("/api/recent-activity"));
+    db_->Exec("DELETE FROM documents");
+  }
+  // Two rows, one of them by a user who is gone.
+  AddDocument("quote", "Q-1", "2024-05-05 05:05:05", 101, 2);
+  AddDocument("invoice", "I-1", "2024-05-06 18:30:00", 999, 0);
+  activity.Add("two rows", GetJSON("/api/recent-activity"));
+  activity.Check();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/golden.h"
 #include "support/live_server.h"
 
 namespace kez {
@@ -350,6 +351,28 @@ TEST_F(LineItemsTest, DatabaseFailures) {
     EXPECT_EQ(r.status, 500);
     EXPECT_NE(r.body.find("line_items"), std::string::npos) << r.body;
   }
+}
+
+// The rows, byte for byte: one document per hostile text, with that text in
+// every column the rows show, beside an item with amounts and one with no
+// price at all.
+TEST_F(LineItemsTest, TableRowsKeepTheirBytes) {
+  testing::GoldenReplies rows("tests/handlers/golden/line_item_rows.txt");
+  rows.Add("no items", Call("GET", "/line_items/get_table/99", "", kScript));
+  int document = 100;
+  for (const auto& [name, text] : testing::HostileTexts()) {
+    const std::string id = std::to_string(++document);
+    const std::string hex = testing::SqlHex(text);
+    db_->Exec("INSERT INTO line_items (item_number, quantity, title, description, document_id, "
+              "unit_price_string, gross_price_string) VALUES (1, " +
+              testing::SqlHex(text.substr(0, 64)) + ", " + hex + ", " + hex + ", " + id + ", " + hex + ", " +
+              hex + ")");
+    AddItem(document, "2.5", "Amounts", ", quantity, gross_unit_price, gross_price, unit_price_string",
+            ", '10', 1234.5, 12345, 'ignored'");
+    AddItem(document, "10", "No price");
+    rows.Add(name, Call("GET", "/line_items/get_table/" + id, "", kScript));
+  }
+  rows.Check();
 }
 
 }  // namespace
