@@ -1,9 +1,7 @@
 #include "handlers/addresses.h"
 
-#include <cstdio>
-
 #include "handlers/shapes.h"
-#include "http/html_escape.h"
+#include "pages/record_value.h"
 
 namespace kez {
 namespace {
@@ -26,46 +24,10 @@ void FillFromForm(const http::Form& form, int32_t default_id, Params* p) {
   p->customer_id = ParseID(form.Get("customer_id")).value_or(0);
 }
 
-// Text inside a single-quoted script string: quotes, backslashes, the
-// characters that could end a script or an attribute early, and line
-// breaks as escapes.
-std::string ScriptStringEscape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    char buf[8];
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\'': out += "\\'"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '<': case '>': case '&': case '=':
-        std::snprintf(buf, sizeof buf, "\\u%04X", c);
-        out += buf;
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          std::snprintf(buf, sizeof buf, "\\u%04X", c);
-          out += buf;
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
-          // U+2028 and U+2029 end a line inside a script string.
-          out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-          i += 2;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
-std::unique_ptr<AddressHandler> NewAddressHandler(Queries& queries) {
-  return std::make_unique<AddressHandler>(queries);
+std::unique_ptr<AddressHandler> NewAddressHandler(Queries& queries, const TemplateManager& tmpl) {
+  return std::make_unique<AddressHandler>(queries, tmpl);
 }
 
 void AddressHandler::List(http::Request& req, http::ResponseWriter& w) {
@@ -109,40 +71,11 @@ void AddressHandler::CustomerAddresses(http::Request& req, http::ResponseWriter&
   auto [addresses, err] = queries_.GetCustomerAddresses(ctx, *customer_id);
   if (!err.ok()) return WriteError(w, 500, err.message());
   if (!IsScriptRequest(req)) return WriteJSON(w, 200, addresses);
-  std::string html = "<select name='address_id' class='form-control'>";
-  for (const GetCustomerAddressesRow& a : addresses) {
-    html += "<option value='" + std::to_string(a.id) + "'>" + http::HtmlEscape(a.name) + " - " + http::HtmlEscape(a.address) +
-            "</option>";
-  }
-  html += "</select>";
-  WriteHTML(w, html);
+  WriteFragment(w, tmpl_, "address-select", templates::RecordsValue(std::move(addresses)));
 }
 
 void AddressHandler::AddAnother(http::Request& req, http::ResponseWriter& w) {
-  const std::string n = http::HtmlEscape(req.Var("increment"));
-  const std::string in_script = http::HtmlEscape(ScriptStringEscape(req.Var("increment")));
-  auto text_field = [&](std::string_view label, std::string_view field) {
-    return "\t<div class=\"form-group\">\n\t\t<label>" + std::string(label) +
-           "</label>\n\t\t<input type=\"text\" name=\"addresses[" + n + "][" + std::string(field) +
-           "]\" class=\"form-control\">\n\t</div>\n";
-  };
-  std::string html = "\n<div id=\"address-" + n + "\" class=\"address-form\">\n";
-  html += "\t<h4>Address " + n + "</h4>\n";
-  html += text_field("Name", "name");
-  html += "\t<div class=\"form-group\">\n\t\t<label>Address</label>\n\t\t<textarea name=\"addresses[" + n +
-          "][address]\" class=\"form-control\"></textarea>\n\t</div>\n";
-  html += text_field("City", "city");
-  html += text_field("Postcode", "postcode");
-  html += "\t<div class=\"form-group\">\n\t\t<label>Type</label>\n\t\t<select name=\"addresses[" + n +
-          "][type]\" class=\"form-control\">\n"
-          "\t\t\t<option value=\"both\">Both</option>\n"
-          "\t\t\t<option value=\"bill\">Billing</option>\n"
-          "\t\t\t<option value=\"ship\">Shipping</option>\n"
-          "\t\t</select>\n\t</div>\n";
-  html += "\t<button type=\"button\" class=\"btn btn-danger\" onclick=\"removeAddress('" + in_script +
-          "')\">Remove</button>\n";
-  html += "</div>\n";
-  WriteHTML(w, html);
+  WriteFragment(w, tmpl_, "address-block", templates::Value::Borrowed(req.Var("increment")));
 }
 
 void AddressHandler::RemoveAnother(http::Request&, http::ResponseWriter& w) { w.WriteHeader(200); }

@@ -2,7 +2,8 @@
 // get, create, update, delete, from a form or a JSON body), and the pieces
 // that the customer pages build their forms from: a drop-down of one
 // customer's addresses and the blocks of address fields that a page adds
-// and removes. Immutable; shared by all requests.
+// and removes (templates/partials/addresses.html). Immutable; shared by all
+// requests.
 #pragma once
 
 #include <memory>
@@ -10,12 +11,13 @@
 #include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 
 class AddressHandler {
  public:
-  explicit AddressHandler(Queries& queries) : queries_(queries) {}
+  AddressHandler(Queries& queries, const TemplateManager& tmpl) : queries_(queries), tmpl_(tmpl) {}
 
   void List(http::Request& req, http::ResponseWriter& w);
   void Get(http::Request& req, http::ResponseWriter& w);
@@ -31,8 +33,9 @@ class AddressHandler {
 
  private:
   Queries& queries_;
+  const TemplateManager& tmpl_;
 };
 
-std::unique_ptr<AddressHandler> NewAddressHandler(Queries& queries);
+std::unique_ptr<AddressHandler> NewAddressHandler(Queries& queries, const TemplateManager& tmpl);
 
 }  // namespace kez

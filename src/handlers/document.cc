@@ -7,7 +7,6 @@
 #include "core/calendar.h"
 #include "core/log.h"
 #include "handlers/shapes.h"
-#include "http/html_escape.h"
 
 // The body of a document create or update. The two times arrive as text in
 // the form "2024-03-07 14:05:09"; the optional members tell a missing key from
@@ -137,50 +136,25 @@ std::string ActivityTime(const Timestamp& t) {
   return buf;
 }
 
-std::string ActivityRow(const GetRecentDocumentsRow& d) {
-  std::string reference = http::HtmlEscape(d.kez_reference);
-  if (d.revision > 0) {
-    reference += " <span class=\"tag is-light\">Rev " + std::to_string(d.revision) + "</span>";
-  }
-  const std::string cells[] = {
-      "<span class=\"tag " + std::string(BadgeClass(d.type)) + "\">" +
-          http::HtmlEscape(d.display_name.Bytes) + "</span>",
-      reference,
-      d.created_by_username.Valid ? http::HtmlEscape(d.created_by_username.String) : "Unknown",
-      "<small>" + ActivityTime(d.created) + "</small>",
-      "<a href=\"/documents/" + std::to_string(d.id) +
-          "\" class=\"button is-small is-outlined\">"
-          "<span class=\"icon is-small\"><i class=\"fas fa-eye\"></i></span><span>View</span></a>",
-  };
-  std::string html = "\n    <tr>";
-  for (const std::string& cell : cells) html += "\n      <td>" + cell + "</td>";
-  return html + "\n    </tr>";
-}
-
-std::string ActivityFragment(const std::vector<GetRecentDocumentsRow>& documents) {
-  if (documents.empty()) {
-    return "<div class=\"has-text-centered has-text-grey\"><p>No recent activity</p></div>";
-  }
-  std::string html =
-      "<table class=\"table is-fullwidth is-hoverable\">"
-      "\n  <thead>"
-      "\n    <tr><th>Document</th><th>Reference</th><th>Created By</th><th>Date</th><th>Actions</th></tr>"
-      "\n  </thead>"
-      "\n  <tbody>";
-  for (const GetRecentDocumentsRow& d : documents) html += ActivityRow(d);
-  html +=
-      "\n  </tbody>"
-      "\n</table>"
-      "\n<div class=\"has-text-centered mt-4\">"
-      "<a href=\"/documents\" class=\"button is-link is-outlined\"><span>View All Documents</span>"
-      "<span class=\"icon is-small\"><i class=\"fas fa-arrow-right\"></i></span></a></div>";
-  return html;
+// One row of the recent-activity table, as its template reads it.
+templates::Value ActivityRow(const GetRecentDocumentsRow& d) {
+  templates::Map row;
+  row.Set("ID", d.id);
+  row.Set("Badge", std::string(BadgeClass(d.type)));
+  row.Set("Name", d.display_name.Bytes);
+  row.Set("Reference", d.kez_reference);
+  row.Set("Revision", d.revision);
+  row.Set("HasCreator", d.created_by_username.Valid);
+  row.Set("CreatedBy", d.created_by_username.String);
+  row.Set("When", ActivityTime(d.created));
+  return templates::Value(std::move(row));
 }
 
 }  // namespace
 
-std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, PdfOutputDir pdf_output_dir) {
-  return std::make_unique<DocumentHandler>(queries, std::move(pdf_output_dir));
+std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, const TemplateManager& tmpl,
+                                                    PdfOutputDir pdf_output_dir) {
+  return std::make_unique<DocumentHandler>(queries, tmpl, std::move(pdf_output_dir));
 }
 
 // List, Get, Create and Update run under the background context: a statement
@@ -264,7 +238,10 @@ void DocumentHandler::GetRecentActivity(http::Request& req, http::ResponseWriter
     return LogAndFail(w, 500, "Failed to fetch recent activity",
                       "Error fetching recent activity: " + err.message());
   }
-  WriteHTML(w, ActivityFragment(documents));
+  std::vector<templates::Value> rows;
+  rows.reserve(documents.size());
+  for (const GetRecentDocumentsRow& d : documents) rows.push_back(ActivityRow(d));
+  WriteFragment(w, tmpl_, "recent-activity", templates::Value(std::move(rows)));
 }
 
 }  // namespace kez

@@ -1,6 +1,6 @@
 // DocumentHandler: commercial documents (quotes, invoices, purchase orders,
 // order acknowledgements, packing lists) as JSON records, and the home page's
-// recent-activity fragment. Every failure is answered with a fixed text and
+// recent-activity fragment (templates/partials/recent_activity.html). Every failure is answered with a fixed text and
 // the database's reason goes to the log. List, Get, Create and Update run their
 // statement to the end even when the client has gone. Immutable; shared by
 // all requests.
@@ -14,6 +14,7 @@
 #include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 
@@ -23,8 +24,8 @@ using PdfOutputDir = std::function<std::string()>;
 
 class DocumentHandler {
  public:
-  DocumentHandler(Queries& queries, PdfOutputDir pdf_output_dir)
-      : queries_(queries), pdf_output_dir_(std::move(pdf_output_dir)) {}
+  DocumentHandler(Queries& queries, const TemplateManager& tmpl, PdfOutputDir pdf_output_dir)
+      : queries_(queries), tmpl_(tmpl), pdf_output_dir_(std::move(pdf_output_dir)) {}
 
   // Newest first; `type` picks one kind, `limit` (20) and `offset` (0) page.
   void List(http::Request& req, http::ResponseWriter& w);
@@ -44,9 +45,11 @@ class DocumentHandler {
 
  private:
   Queries& queries_;
+  const TemplateManager& tmpl_;
   const PdfOutputDir pdf_output_dir_;
 };
 
-std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, PdfOutputDir pdf_output_dir);
+std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, const TemplateManager& tmpl,
+                                                    PdfOutputDir pdf_output_dir);
 
 }  // namespace kez

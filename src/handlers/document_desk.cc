@@ -17,7 +17,6 @@
 #include "handlers/document.h"
 #include "handlers/reply.h"
 #include "http/form.h"
-#include "http/html_escape.h"
 #include "pages/record_value.h"
 #include "pdf/amounts.h"
 #include "printouts/layout_text.h"
@@ -154,12 +153,6 @@ std::string UtcText(time_t t) {
   return buf;
 }
 
-// A refusal of the create and revise forms: for htmx a notice in the form's
-// result box, otherwise a plain-text 400.
-void Refuse(const http::Request& req, http::ResponseWriter& w, const std::string& message) {
-  if (!IsPartialRequest(req)) return WriteError(w, 400, message);
-  WriteHTML(w, "<div class=\"notification is-danger is-light\">" + http::HtmlEscape(message) + "</div>");
-}
 
 // Sends the browser to the new document's view: htmx follows HX-Redirect, a
 // plain form post a 303.
@@ -185,6 +178,12 @@ void DocumentDeskHandler::RenderFragment(http::ResponseWriter& w, std::string_vi
   Error err = tmpl_.RenderPartial([&w](std::string_view s) { w.Write(s); }, kFragmentSet, name,
                                   Value::Borrowed(data));
   if (!err.ok()) WriteError(w, 500, err.message());
+}
+
+void DocumentDeskHandler::Refuse(const http::Request& req, http::ResponseWriter& w,
+                                 const std::string& message) const {
+  if (!IsPartialRequest(req)) return WriteError(w, 400, message);
+  WriteFragment(w, tmpl_, "desk-refusal", Value::Borrowed(message));
 }
 
 void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {

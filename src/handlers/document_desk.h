@@ -45,6 +45,9 @@ class DocumentDeskHandler {
 
  private:
   void RenderFragment(http::ResponseWriter& w, std::string_view name, const templates::Map& data) const;
+  // A refusal of the create and revise forms: for htmx a notice in the
+  // form's result box, otherwise a plain-text 400.
+  void Refuse(const http::Request& req, http::ResponseWriter& w, const std::string& message) const;
 
   Queries& queries_;
   DocumentLookups lookups_;

@@ -13,17 +13,6 @@
 
 namespace kez {
 
-namespace {
-
-void AnswerGenerated(http::ResponseWriter& w, int32_t id) {
-  std::string view = "/documents/view/" + std::to_string(id);
-  WriteHTML(w, "<html><head><script type=\"text/javascript\">window.location.replace(\"" + view +
-                   "\");</script></head><body><p>PDF generated successfully. <a href=\"" + view +
-                   "\">Click here</a> if you are not redirected.</p></body></html>");
-}
-
-}  // namespace
-
 void DocumentHandler::GeneratePDF(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, "Invalid document ID");
@@ -92,7 +81,7 @@ void DocumentHandler::GeneratePDF(http::Request& req, http::ResponseWriter& w) {
     }
   }
   Log("PDF generated successfully: " + saved.file_name);
-  AnswerGenerated(w, *id);
+  WriteFragment(w, tmpl_, "pdf-generated", *id);
 }
 
 }  // namespace kez

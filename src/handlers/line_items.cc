@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "handlers/shapes.h"
-#include "http/html_escape.h"
+#include "pages/record_value.h"
 
 namespace kez {
 namespace {
@@ -102,48 +102,10 @@ class NumberedAdd {
   std::string next_;
 };
 
-// "$" and the amount when there is one, else the price text, else a dash.
-std::string PriceCell(const NullableString& amount, const NullableString& text) {
-  if (amount.Valid) return "$" + http::HtmlEscape(amount.String);
-  if (text.Valid) return http::HtmlEscape(text.String);
-  return "-";
-}
-
-std::string TableRow(const GetLineItemsTableRow& item) {
-  const std::string id = std::to_string(item.id);
-  std::string html = "\n    <tr id=\"line-item-" + id + "\">";
-  for (const std::string& cell :
-       {http::HtmlEscape(item.item_number), http::HtmlEscape(item.title), http::HtmlEscape(item.description),
-        http::HtmlEscape(item.quantity), PriceCell(item.gross_unit_price, item.unit_price_string),
-        PriceCell(item.gross_price, item.gross_price_string)}) {
-    html += "<td>" + cell + "</td>";
-  }
-  // The page's script provides editLineItem and deleteLineItem.
-  auto button = [&](std::string_view style, std::string_view script, std::string_view icon,
-                    std::string_view label) {
-    return "<button class=\"button is-small " + std::string(style) + "\" onclick=\"" + std::string(script) +
-           "(" + id + ")\"><span class=\"icon\"><i class=\"fas " + std::string(icon) +
-           "\"></i></span><span>" + std::string(label) + "</span></button>";
-  };
-  html += "<td>" + button("is-primary", "editLineItem", "fa-edit", "Edit") + " " +
-          button("is-danger", "deleteLineItem", "fa-trash", "Delete") + "</td></tr>";
-  return html;
-}
-
-std::string TableRows(const std::vector<GetLineItemsTableRow>& items) {
-  if (items.empty()) {
-    return "<tr id=\"no-line-items\"><td colspan=\"7\" class=\"has-text-centered has-text-grey\">"
-           "No line items yet</td></tr>";
-  }
-  std::string html;
-  for (const GetLineItemsTableRow& item : items) html += TableRow(item);
-  return html;
-}
-
 }  // namespace
 
-std::unique_ptr<LineItemHandler> NewLineItemHandler(Queries& queries) {
-  return std::make_unique<LineItemHandler>(queries);
+std::unique_ptr<LineItemHandler> NewLineItemHandler(Queries& queries, const TemplateManager& tmpl) {
+  return std::make_unique<LineItemHandler>(queries, tmpl);
 }
 
 std::string NextItemNumber(const RawValue& max_item_number) {
@@ -268,7 +230,7 @@ void LineItemHandler::GetTable(http::Request& req, http::ResponseWriter& w) {
   auto [items, err] = queries_.GetLineItemsTable(ctx, *document_id);
   if (!err.ok()) return WriteError(w, 500, err.message());
   if (!IsScriptRequest(req)) return WriteJSON(w, 200, items);
-  WriteHTML(w, TableRows(items));
+  WriteFragment(w, tmpl_, "line-item-table-rows", templates::RecordsValue(std::move(items)));
 }
 
 }  // namespace kez

@@ -1,7 +1,8 @@
 // LineItemHandler: the numbered rows of a document. A JSON API (list, get,
 // create, update, delete), the form routes of the document page's editor,
 // three script endpoints that answer a bare word (SUCCESS, FAILURE, NO-DATA)
-// and the document's rows as an HTML table body for the page's script.
+// and the document's rows as an HTML table body for the page's script
+// (templates/partials/line_items.html).
 // New items get the document's highest item number plus one, read and
 // inserted in one transaction holding the document's row lock, so adds that
 // race on one document still get distinct numbers. Immutable; shared by all
@@ -14,12 +15,13 @@
 #include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 
 class LineItemHandler {
  public:
-  explicit LineItemHandler(Queries& queries) : queries_(queries) {}
+  LineItemHandler(Queries& queries, const TemplateManager& tmpl) : queries_(queries), tmpl_(tmpl) {}
 
   void List(http::Request& req, http::ResponseWriter& w);
   // The one reply that other sites' scripts may read (cross-origin headers).
@@ -37,9 +39,10 @@ class LineItemHandler {
 
  private:
   Queries& queries_;
+  const TemplateManager& tmpl_;
 };
 
-std::unique_ptr<LineItemHandler> NewLineItemHandler(Queries& queries);
+std::unique_ptr<LineItemHandler> NewLineItemHandler(Queries& queries, const TemplateManager& tmpl);
 
 // The item number after `max_item_number` (GetMaxItemNumber's value) with
 // two decimals: "3.00" after "2.00", "3.50" after "2.50". A value that is

@@ -44,6 +44,14 @@ void WriteHTML(http::ResponseWriter& w, std::string&& html) {
 
 void WriteHTML(http::ResponseWriter& w, std::string_view html) { WriteHTML(w, std::string(html)); }
 
+void WriteFragment(http::ResponseWriter& w, const TemplateManager& tmpl, std::string_view name,
+                   const templates::Value& data) {
+  std::string html;
+  Error err = tmpl.RenderFragment(templates::StringSink(&html), name, data);
+  if (!err.ok()) return WriteError(w, 500, err.message());
+  WriteHTML(w, std::move(html));
+}
+
 void WriteAssembledList(http::ResponseWriter& w, const std::vector<json::Object>& items) {
   if (items.empty()) return WriteJSONText(w, 200, "null");
   std::string json = "[";

@@ -12,6 +12,7 @@
 #include "http/request.h"
 #include "http/response_writer.h"
 #include "json/writer.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 
@@ -39,6 +40,12 @@ void WriteNoContent(http::ResponseWriter& w);
 void WriteHTML(http::ResponseWriter& w, std::string&& html);
 void WriteHTML(http::ResponseWriter& w, std::string_view html);
 inline void WriteHTML(http::ResponseWriter& w, const char* html) { WriteHTML(w, std::string_view(html)); }
+
+// 200 with "text/html" and the fragment `name` of templates/partials
+// rendered with `data`; when the rendering fails, nothing of it goes out and
+// the reply is a 500 with the error's message.
+void WriteFragment(http::ResponseWriter& w, const TemplateManager& tmpl, std::string_view name,
+                   const templates::Value& data);
 
 // 200 with a list that the handler put together item by item: a JSON array,
 // or null when there are no items.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace kez::templates {
 
@@ -84,6 +85,20 @@ FunctionMap MakePageFunctions() {
   m["currency"] = {{ArgKind::kFloat}, false, [](std::span<const Value> args) {
                      return Result<Value>{Value(FormatCurrency(args[0].AsFloat())), Error()};
                    }};
+  m["escapeHTML"] = {{ArgKind::kString}, false, [](std::span<const Value> args) {
+                       return Result<Value>{Value(EscapeHTML(args[0].AsString())), Error()};
+                     }};
+  m["escapeHTML"].escapes = Escaper::kHtml;
+  m["escapeJSString"] = {{ArgKind::kString}, false, [](std::span<const Value> args) {
+                           return Result<Value>{Value(EscapeJSString(args[0].AsString())), Error()};
+                         }};
+  m["escapeJSString"].escapes = Escaper::kJsString;
+  // An integer where a script expects a value, as its bare digits: the
+  // general escaper would pad it with blanks.
+  m["jsInt"] = {{ArgKind::kInt}, false, [](std::span<const Value> args) {
+                  return Result<Value>{Value(std::to_string(args[0].AsInt())), Error()};
+                }};
+  m["jsInt"].escapes = Escaper::kJsValue;
   return m;
 }
 
@@ -119,6 +134,55 @@ std::string FormatCurrency(double amount) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "$%.2f", amount);
   return buf;
+}
+
+std::string EscapeHTML(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&#34;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string EscapeJSString(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    char buf[8];
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\'': out += "\\'"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<': case '>': case '&': case '=':
+        std::snprintf(buf, sizeof buf, "\\u%04X", c);
+        out += buf;
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          std::snprintf(buf, sizeof buf, "\\u%04X", c);
+          out += buf;
+        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+          // U+2028 and U+2029 end a line inside a script string.
+          out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
 }
 
 }  // namespace kez::templates

@@ -65,6 +65,12 @@ Result<std::unique_ptr<TemplateManager>> TemplateManager::New(const fs::path& di
   std::unique_ptr<TemplateManager> manager(new TemplateManager);
   std::vector<std::string> shared = ListHtml(dir, "layouts");
   for (std::string& partial : ListHtml(dir, "partials")) shared.push_back(std::move(partial));
+  for (const std::string& file : shared) {
+    fs::path path = dir / file;
+    Error err = manager->fragments_.ParseFile(path, path.generic_string());
+    if (!err.ok()) return {nullptr, err};
+  }
+  if (Error err = manager->fragments_.Finish(); !err.ok()) return {nullptr, err};
 
   for (std::string_view key : PageKeys()) {
     fs::path page = dir / key;
@@ -100,6 +106,11 @@ Error TemplateManager::RenderPartial(const templates::Sink& w, std::string_view 
   auto it = templates_.find(template_file);
   if (it == templates_.end()) return Error("Template not found");
   return it->second.Execute(w, template_name, data);
+}
+
+Error TemplateManager::RenderFragment(const templates::Sink& w, std::string_view name,
+                                      const templates::Value& data) const {
+  return fragments_.Execute(w, name, data);
 }
 
 }  // namespace kez

@@ -1,7 +1,8 @@
 // The page templates: loads one template set per page key from a template
 // directory at start-up (its layouts, its partials, the page file and the
-// page's extra files, with the functions formatDate, truncate and currency)
-// and renders a page or a named part of it into a sink. After New the
+// page's extra files, with the page functions), and one set of the layouts
+// and partials alone for the fragments that handlers answer; renders a
+// page, a named part of it or a fragment into a sink. After New the
 // manager never changes; any number of threads may render at once without
 // locks. Errors are returned as values.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "pages/page_functions.h"
 #include "templates/template_set.h"
 #include "templates/value.h"
 
@@ -35,10 +37,14 @@ class TemplateManager {
   // Executes template_name of the page set template_file, likewise.
   Error RenderPartial(const templates::Sink& w, std::string_view template_file,
                       std::string_view template_name, const templates::Value& data) const;
+  // Executes the template name defined in the partials (or layouts) on
+  // their own, likewise; an unknown name fails with nothing written.
+  Error RenderFragment(const templates::Sink& w, std::string_view name, const templates::Value& data) const;
 
  private:
-  TemplateManager() = default;
+  TemplateManager() : fragments_("partials", templates::PageFunctions()) {}
   std::map<std::string, templates::TemplateSet, std::less<>> templates_;
+  templates::TemplateSet fragments_;
 };
 
 inline Result<std::unique_ptr<TemplateManager>> NewTemplateManager(const std::filesystem::path& dir) {

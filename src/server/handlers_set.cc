@@ -8,13 +8,13 @@ Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl, co
   h.product = NewProductHandler(queries);
   h.purchase_order = NewPurchaseOrderHandler(queries);
   h.enquiry = NewEnquiryHandler(queries);
-  h.document = NewDocumentHandler(queries, pdf_output_dir);
+  h.document = NewDocumentHandler(queries, tmpl, pdf_output_dir);
   h.page = NewPageHandler(queries, tmpl);
-  h.address = NewAddressHandler(queries);
+  h.address = NewAddressHandler(queries, tmpl);
   h.attachment = NewAttachmentHandler(queries);
   h.country = NewCountryHandler(queries);
   h.status = NewStatusHandler(queries);
-  h.line_item = NewLineItemHandler(queries);
+  h.line_item = NewLineItemHandler(queries, tmpl);
   h.document_desk = NewDocumentDeskHandler(queries, db, tmpl, pdf_output_dir);
   return h;
 }

@@ -1,5 +1,6 @@
 #include "templates/escape.h"
 
+#include <optional>
 #include <set>
 
 #include "core/text.h"
@@ -182,6 +183,14 @@ class EscapePass {
     return c;
   }
 
+  // The escaper a command's function stands in for, if it declares one.
+  static std::optional<Escaper> EscapesOf(const Command& cmd) {
+    if (cmd.args.empty() || cmd.args[0].type != ArgType::kFunction || cmd.args[0].function == nullptr) {
+      return std::nullopt;
+    }
+    return cmd.args[0].function->escapes;
+  }
+
   static bool IsPredefined(const Command& cmd, std::string_view* which) {
     if (cmd.args.empty() || cmd.args[0].type != ArgType::kFunction) return false;
     if (cmd.args[0].name != "html" && cmd.args[0].name != "urlquery") return false;
@@ -252,6 +261,19 @@ class EscapePass {
     }
     if (c.delim == Delim::kSpaceOrTagEnd) s.push_back(Escaper::kAttrNoSpace);
     else if (c.delim != Delim::kNone) s.push_back(Escaper::kHtml);
+    // Functions at the end of the pipeline that escape for a context
+    // themselves take the place of the first escapers, in order.
+    size_t first_own = pipe.cmds.size();
+    while (first_own > 0 && EscapesOf(pipe.cmds[first_own - 1])) --first_own;
+    const size_t own = pipe.cmds.size() - first_own;
+    if (own > 0) {
+      bool fits = own <= s.size();
+      for (size_t k = 0; fits && k < own; ++k) fits = *EscapesOf(pipe.cmds[first_own + k]) == s[k];
+      if (!fits) {
+        return Fail(n->pos, at + " ends in escaping functions that do not fit its place: " + c.Describe());
+      }
+      s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(own));
+    }
     if (!dry_) {
       // A final html or urlquery gives way to the escaper that does its job.
       std::string_view which;

@@ -5,15 +5,19 @@
 // or a float) and a value of the wrong kind is refused before the call.
 // Functions must be safe to call from several executions at once; they
 // report failure through the error of their Result, never by throwing.
+// A function may declare that its result is already escaped for one kind of
+// place (see Function::escapes).
 #pragma once
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "templates/node.h"
 #include "templates/value.h"
 
 namespace kez::templates {
@@ -27,6 +31,13 @@ struct Function {
   // and/or evaluate their arguments only as far as needed, so the executor
   // runs them itself.
   enum class Lazy : uint8_t { kNo, kAnd, kOr } lazy = Lazy::kNo;
+  // Set when the function escapes its text for one context itself, so that
+  // the escaper can leave that step to it: a pipeline that ends in such
+  // functions, in the order of the escapers that the action's place needs
+  // (say `| escapeJSString | escapeHTML` in an onclick string), skips those
+  // escapers and the rest still apply after them. The function must make
+  // any input safe for that context.
+  std::optional<Escaper> escapes = std::nullopt;
 };
 
 using FunctionMap = std::map<std::string, Function, std::less<>>;

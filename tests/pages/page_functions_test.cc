@@ -1,4 +1,4 @@
-// formatDate, truncate and currency: directly and as called from templates.
+// The page functions: directly and as called from templates.
 #include <gtest/gtest.h>
 
 #include "pages/page_functions.h"
@@ -74,6 +74,58 @@ TEST(PageFunctions, FromTemplatesWithEscaping) {
            "2024-03-07 &lt;nil&gt; <a title=\"&lt;b&gt;bold&lt;/b&gt;\">"},
       },
       Value::Borrowed(testing::SampleData()), TemplateSet::Escaping::kHtml, PageFunctions());
+}
+
+TEST(PageFunctions, EscapeHTMLWritesTheFiveSpecialsAsReferences) {
+  struct {
+    std::string in, want;
+  } cases[] = {
+      {"", ""},
+      {"plain 3+4=7 / `x`", "plain 3+4=7 / `x`"},
+      {"<a href='x'>&amp;\"</a>", "&lt;a href=&#39;x&#39;&gt;&amp;amp;&#34;&lt;/a&gt;"},
+      {"Zürich \u2028 \\", "Zürich \u2028 \\"},
+      {std::string("a\0b\x7f", 4), std::string("a\0b\x7f", 4)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeHTML(c.in), c.want) << c.in;
+}
+
+TEST(PageFunctions, EscapeJSStringKeepsTheTextInsideItsQuotes) {
+  struct {
+    std::string in, want;
+  } cases[] = {
+      {"", ""},
+      {"abc 3+4 / `x` é", "abc 3+4 / `x` é"},
+      {"'\"\\", "\\'\\\"\\\\"},
+      {"</script>", "\\u003C/script\\u003E"},
+      {"a&b=c", "a\\u0026b\\u003Dc"},
+      {"\n\r\t", "\\n\\r\\t"},
+      {std::string("\x01\x1f\x7f\0", 4), "\\u0001\\u001F\\u007F\\u0000"},
+      {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+      // Only the two separators: the other characters of that block pass.
+      {"a\u2027b\u202Ac", "a\u2027b\u202Ac"},
+      // A lead byte cut short at the end stays as it is.
+      {"a\xE2\x80", "a\xE2\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeJSString(c.in), c.want) << c.in;
+}
+
+TEST(PageFunctions, EscapingFunctionsInTheirPlaces) {
+  Map data;
+  data.Set("X", "O'Brien <&> \"+\"");
+  data.Set("N", 12);
+  testing::ExpectRenders(
+      {
+          {"element text", "<td>{{.X | escapeHTML}}</td>", "<td>O&#39;Brien &lt;&amp;&gt; &#34;+&#34;</td>"},
+          {"the general escaper also writes +", "<td>{{.X}}</td>",
+           "<td>O&#39;Brien &lt;&amp;&gt; &#34;&#43;&#34;</td>"},
+          {"script string in an attribute", "<b onclick=\"f('{{.X | escapeJSString | escapeHTML}}')\">",
+           "<b onclick=\"f('O\\&#39;Brien \\u003C\\u0026\\u003E \\&#34;+\\&#34;')\">"},
+          {"an id in a script call", "<b onclick=\"f({{.N | jsInt}})\">", "<b onclick=\"f(12)\">"},
+          {"escapeHTML in a script string", "<b onclick=\"f('{{.X | escapeHTML}}')\">", nullptr,
+           "do not fit its place"},
+          {"jsInt of a text", "<b onclick=\"f({{.X | jsInt}})\">", nullptr, "wrong type for value"},
+      },
+      Value::Borrowed(data), TemplateSet::Escaping::kHtml, PageFunctions());
 }
 
 }  // namespace

@@ -109,6 +109,34 @@ TEST(TemplateManager, RenderPartialExecutesANamedTemplate) {
   EXPECT_EQ(out, "<table><tr><td><a href=\"/enquiries/7\">&lt;Pumps&gt;</a></td><td>2024-03-07</td></tr></table>");
 }
 
+TEST(TemplateManager, RenderFragmentExecutesATemplateOfThePartials) {
+  SiteDir site;
+  site.Write("partials/rows.html", "{{define \"row\"}}<tr><td>{{.}}</td></tr>{{end}}");
+  auto m = MustLoad(site);
+  ASSERT_TRUE(m);
+  struct {
+    std::string name;
+    Value data;
+    std::string out, error;
+  } cases[] = {
+      {"row", "<b>", "<tr><td>&lt;b&gt;</td></tr>", ""},
+      {"nav", Value(), "<nav><a href=\"/\">Home</a></nav>", ""},
+      // Pages' own templates are not fragments.
+      {"enquiry-table", Value(), "", "no template \"enquiry-table\""},
+      {"missing", Value(), "", "no template \"missing\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    Error err = m->RenderFragment(StringSink(&out), c.name, c.data);
+    EXPECT_EQ(out, c.out) << c.name;
+    if (c.error.empty()) {
+      EXPECT_TRUE(err.ok()) << c.name << ": " << err.message();
+    } else {
+      EXPECT_NE(err.message().find(c.error), std::string::npos) << c.name << ": " << err.message();
+    }
+  }
+}
+
 TEST(TemplateManager, UnknownKeyOrTemplateWritesNothing) {
   SiteDir site;
   site.Remove("layouts");  // loading still succeeds, but no set defines "base"

@@ -3,6 +3,9 @@
 // templates the escaper refuses at load time.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
 #include "templates/test_data.h"
 
 namespace kez::templates {
@@ -131,6 +134,50 @@ TEST(Escaping, RefusedAtLoadTime) {
     EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
     EXPECT_EQ(r.error.rfind("template: t:1: ", 0), 0u) << c.name << ": " << r.error;
   }
+}
+
+// Functions that escape for their place themselves: they stand in for the
+// first escapers of the place, in order, and the rest still apply; a
+// pipeline that ends in them where they do not fit is refused.
+TEST(Escaping, FunctionsThatEscapeForTheirPlace) {
+  FunctionMap functions;
+  auto wrap = [](std::string open, std::string close) {
+    return [open, close](std::span<const Value> args) {
+      return Result<Value>{Value(open + std::string(args[0].AsString()) + close), Error()};
+    };
+  };
+  // Their marks show that they ran and that the escaper they stand for did not.
+  functions["asHtml"] = {{ArgKind::kString}, false, wrap("[", "]")};
+  functions["asHtml"].escapes = Escaper::kHtml;
+  functions["asJsString"] = {{ArgKind::kString}, false, wrap("<", ">")};
+  functions["asJsString"].escapes = Escaper::kJsString;
+  functions["asJsValue"] = {{ArgKind::kInt}, false, [](std::span<const Value> args) {
+    return Result<Value>{Value(std::to_string(args[0].AsInt())), Error()};
+  }};
+  functions["asJsValue"].escapes = Escaper::kJsValue;
+  Map data;
+  data.Set("X", "a<b");
+  data.Set("N", 7);
+  testing::ExpectRenders(
+      {
+          {"element text", "<p>{{.X | asHtml}}</p>", "<p>[a<b]</p>"},
+          {"quoted attribute", "<a title=\"{{.X | asHtml}}\">", "<a title=\"[a<b]\">"},
+          {"both steps of a script string in an attribute",
+           "<b onclick=\"f('{{.X | asJsString | asHtml}}')\">", "<b onclick=\"f('[<a<b>]')\">"},
+          {"the attribute's step still applies", "<b onclick=\"f('{{.X | asJsString}}')\">",
+           "<b onclick=\"f('&lt;a&lt;b&gt;')\">"},
+          {"a script value", "<b onclick=\"f({{.N | asJsValue}})\">", "<b onclick=\"f(7)\">"},
+          {"the general escaper pads a value", "<b onclick=\"f({{.N}})\">", "<b onclick=\"f( 7 )\">"},
+          {"not last in the pipeline: escaped as usual", "<p>{{.X | asHtml | printf \"%s\"}}</p>",
+           "<p>[a&lt;b]</p>"},
+          {"a URL", "<a href=\"{{.X | asHtml}}\">", nullptr, "do not fit its place"},
+          {"an unquoted attribute", "<a title={{.X | asHtml}}>", nullptr, "do not fit its place"},
+          {"a script string without the attribute's function first",
+           "<b onclick=\"f('{{.X | asHtml | asJsString}}')\">", nullptr, "do not fit its place"},
+          {"a script string in a script element", "<script>f('{{.X | asHtml}}')</script>", nullptr,
+           "do not fit its place"},
+      },
+      Value::Borrowed(data), TemplateSet::Escaping::kHtml, functions);
 }
 
 }  // namespace
