@@ -1,5 +1,6 @@
 // The small ASCII text helpers that protocols, formats and settings share:
-// case-insensitive comparison and lowering, hexadecimal digits and trimming.
+// case-insensitive comparison and lowering, hexadecimal digits, trimming and
+// the character references of HTML text.
 // Only ASCII letters are folded; other bytes, UTF-8 included, are compared
 // and kept as they are. Pure functions, safe from any thread.
 #pragma once
@@ -32,5 +33,11 @@ constexpr bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
 std::string_view TrimLeft(std::string_view s, std::string_view set = " \t");
 std::string_view TrimRight(std::string_view s, std::string_view set = " \t");
 std::string_view Trim(std::string_view s, std::string_view set = " \t");
+
+// Text for element content or a quoted attribute value: &, <, >, " and ' as
+// the character references &amp; &lt; &gt; &#34; &#39;, every other byte as
+// it is, so the text shows as typed and cannot end the attribute or open an
+// element.
+std::string HtmlEscape(std::string_view text);
 
 }  // namespace kez

@@ -1,15 +1,12 @@
 // Escaping of text for HTML that is written by hand rather than through the
-// template engine (directory listings, small fragments): pure functions.
+// template engine (the directory listings): the helper of core/text.h under
+// the name that http/ code has always used.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "core/text.h"
 
 namespace kez::http {
 
-// Text for element content or a quoted attribute value: &, <, >, " and ' as
-// character references, so the text shows as typed and cannot end the
-// attribute or open an element.
-std::string HtmlEscape(std::string_view text);
+using kez::HtmlEscape;
 
 }  // namespace kez::http

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/text.h"
+
 namespace kez::templates {
 
 namespace {
@@ -86,7 +88,7 @@ FunctionMap MakePageFunctions() {
                      return Result<Value>{Value(FormatCurrency(args[0].AsFloat())), Error()};
                    }};
   m["escapeHTML"] = {{ArgKind::kString}, false, [](std::span<const Value> args) {
-                       return Result<Value>{Value(EscapeHTML(args[0].AsString())), Error()};
+                       return Result<Value>{Value(HtmlEscape(args[0].AsString())), Error()};
                      }};
   m["escapeHTML"].escapes = Escaper::kHtml;
   m["escapeJSString"] = {{ArgKind::kString}, false, [](std::span<const Value> args) {
@@ -134,22 +136,6 @@ std::string FormatCurrency(double amount) {
   char buf[512];
   std::snprintf(buf, sizeof buf, "$%.2f", amount);
   return buf;
-}
-
-std::string EscapeHTML(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 std::string EscapeJSString(std::string_view text) {

@@ -29,10 +29,6 @@ Result<std::string> Truncate(std::string_view s, int64_t n);
 // stored double (0.125 gives "$0.12").
 std::string FormatCurrency(double amount);
 
-// The text with &, <, >, " and ' as the character references &amp; &lt;
-// &gt; &#34; &#39; and every other byte as it is: for element text and
-// quoted attribute values.
-std::string EscapeHTML(std::string_view text);
 // The text for the inside of a quoted script string: backslash, both quotes,
 // tab and line ends as backslash escapes; <, >, & and = (which could end a
 // script or an attribute early in other hands), other control characters

@@ -53,5 +53,18 @@ TEST(TextTest, TrimTakesBlanksOrTheGivenSet) {
   EXPECT_EQ(Trim("--x--", "-"), "x");
 }
 
+TEST(TextTest, HtmlEscapeWritesTheFiveSpecialsAsReferences) {
+  struct {
+    std::string in, want;
+  } cases[] = {
+      {"", ""},
+      {"plain 3+4=7 / `x`", "plain 3+4=7 / `x`"},
+      {"<a href='x'>&amp;\"</a>", "&lt;a href=&#39;x&#39;&gt;&amp;amp;&#34;&lt;/a&gt;"},
+      {"Zürich \u2028 \\", "Zürich \u2028 \\"},
+      {std::string("a\0b\x7f", 4), std::string("a\0b\x7f", 4)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HtmlEscape(c.in), c.want) << c.in;
+}
+
 }  // namespace
 }  // namespace kez
