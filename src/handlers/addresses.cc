@@ -7,8 +7,7 @@ namespace kez {
 namespace {
 
 constexpr RecordTexts kTexts{"Invalid address ID", "Address not found"};
-constexpr CreateNotices kNotices{R"(<div class="notification is-danger">Error creating address</div>)",
-                                 R"(<div class="notification is-success">Address created successfully</div>)"};
+constexpr CreateNotices kNotices{"address-not-created", "address-created"};
 
 // The address fields of a form; ids that are missing or no number get
 // `default_id`.
@@ -48,7 +47,7 @@ void AddressHandler::Create(http::Request& req, http::ResponseWriter& w) {
   };
   CreateAddressParams params;
   if (!ReadFormThenJSON(req, w, &params, fill)) return;
-  AnswerCreate(req, w, kNotices, [&](const Context& ctx) { return queries_.CreateAddress(ctx, params); });
+  AnswerCreate(req, w, tmpl_, kNotices, [&](const Context& ctx) { return queries_.CreateAddress(ctx, params); });
 }
 
 void AddressHandler::Update(http::Request& req, http::ResponseWriter& w) {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr RecordTexts kTexts{"Invalid attachment ID", "Attachment not found"};
 // Uploads have no danger notice: a failed insert is a plain 500 everywhere.
-constexpr CreateNotices kNotices{"", R"(<div class="notification is-success">Attachment uploaded successfully</div>)"};
+constexpr CreateNotices kNotices{"", "attachment-uploaded"};
 
 // Gives up finding a free stored name after this many tries.
 constexpr int kMaxNameTries = 1000;
@@ -120,8 +120,8 @@ struct UploadFields {
 
 }  // namespace
 
-std::unique_ptr<AttachmentHandler> NewAttachmentHandler(Queries& queries) {
-  return std::make_unique<AttachmentHandler>(queries);
+std::unique_ptr<AttachmentHandler> NewAttachmentHandler(Queries& queries, const TemplateManager& tmpl) {
+  return std::make_unique<AttachmentHandler>(queries, tmpl);
 }
 
 void AttachmentHandler::List(http::Request& req, http::ResponseWriter& w) {
@@ -177,7 +177,7 @@ void AttachmentHandler::Create(http::Request& req, http::ResponseWriter& w) {
   params.size = static_cast<int32_t>(std::min<int64_t>(file->size(), std::numeric_limits<int32_t>::max()));
   params.description = fields.Get("description");
 
-  AnswerCreate(req, w, kNotices, [&](const Context& ctx) {
+  AnswerCreate(req, w, tmpl_, kNotices, [&](const Context& ctx) {
     auto result = queries_.CreateAttachment(ctx, params);
     // No row points to the file, so it must not stay.
     if (!result.error.ok()) ::unlink(path.c_str());

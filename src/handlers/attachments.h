@@ -11,6 +11,7 @@
 #include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 
@@ -19,7 +20,7 @@ inline constexpr char kAttachmentsDir[] = "webroot/attachments_files";
 
 class AttachmentHandler {
  public:
-  explicit AttachmentHandler(Queries& queries) : queries_(queries) {}
+  AttachmentHandler(Queries& queries, const TemplateManager& tmpl) : queries_(queries), tmpl_(tmpl) {}
 
   void List(http::Request& req, http::ResponseWriter& w);
   void Archived(http::Request& req, http::ResponseWriter& w);
@@ -31,9 +32,10 @@ class AttachmentHandler {
 
  private:
   Queries& queries_;
+  const TemplateManager& tmpl_;
 };
 
-std::unique_ptr<AttachmentHandler> NewAttachmentHandler(Queries& queries);
+std::unique_ptr<AttachmentHandler> NewAttachmentHandler(Queries& queries, const TemplateManager& tmpl);
 
 // The start-up check of the upload directory. Removes the temporary files of
 // uploads that never finished (the server ended mid-upload) and looks for

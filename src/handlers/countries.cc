@@ -12,15 +12,14 @@ struct CountryBody { KEZ_RECORD(CountryBody, KEZ_COUNTRY_BODY_FIELDS) };
 KEZ_DESCRIBE(CountryBody, KEZ_COUNTRY_BODY_FIELDS)
 
 constexpr RecordTexts kTexts{"Invalid country ID", "Country not found"};
-constexpr CreateNotices kNotices{R"(<div class="notification is-danger">Error creating country</div>)",
-                                 R"(<div class="notification is-success">Country created successfully</div>)"};
+constexpr CreateNotices kNotices{"country-not-created", "country-created"};
 
 void FillFromForm(const http::Form& form, CountryBody* body) { body->name = form.Get("name"); }
 
 }  // namespace
 
-std::unique_ptr<CountryHandler> NewCountryHandler(Queries& queries) {
-  return std::make_unique<CountryHandler>(queries);
+std::unique_ptr<CountryHandler> NewCountryHandler(Queries& queries, const TemplateManager& tmpl) {
+  return std::make_unique<CountryHandler>(queries, tmpl);
 }
 
 void CountryHandler::List(http::Request& req, http::ResponseWriter& w) {
@@ -40,7 +39,7 @@ void CountryHandler::Create(http::Request& req, http::ResponseWriter& w) {
     if (!json) FillFromForm(form, b);
   };
   if (!ReadFormThenJSON(req, w, &body, fill)) return;
-  AnswerCreate(req, w, kNotices, [&](const Context& ctx) { return queries_.CreateCountry(ctx, body.name); });
+  AnswerCreate(req, w, tmpl_, kNotices, [&](const Context& ctx) { return queries_.CreateCountry(ctx, body.name); });
 }
 
 void CountryHandler::Update(http::Request& req, http::ResponseWriter& w) {

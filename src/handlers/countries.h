@@ -9,12 +9,13 @@
 #include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 
 class CountryHandler {
  public:
-  explicit CountryHandler(Queries& queries) : queries_(queries) {}
+  CountryHandler(Queries& queries, const TemplateManager& tmpl) : queries_(queries), tmpl_(tmpl) {}
 
   void List(http::Request& req, http::ResponseWriter& w);
   void Get(http::Request& req, http::ResponseWriter& w);
@@ -26,8 +27,9 @@ class CountryHandler {
 
  private:
   Queries& queries_;
+  const TemplateManager& tmpl_;
 };
 
-std::unique_ptr<CountryHandler> NewCountryHandler(Queries& queries);
+std::unique_ptr<CountryHandler> NewCountryHandler(Queries& queries, const TemplateManager& tmpl);
 
 }  // namespace kez

@@ -9,8 +9,8 @@ constexpr RecordTexts kTexts{"Invalid customer ID", "Customer not found"};
 
 }  // namespace
 
-std::unique_ptr<CustomerHandler> NewCustomerHandler(Queries& queries) {
-  return std::make_unique<CustomerHandler>(queries);
+std::unique_ptr<CustomerHandler> NewCustomerHandler(Queries& queries, const TemplateManager& tmpl) {
+  return std::make_unique<CustomerHandler>(queries, tmpl);
 }
 
 void CustomerHandler::List(http::Request& req, http::ResponseWriter& w) {
@@ -39,7 +39,7 @@ void CustomerHandler::Create(http::Request& req, http::ResponseWriter& w) {
   auto [result, err] = queries_.CreateCustomer(ctx, params);
   bool partial = IsPartialRequest(req);
   if (!err.ok()) {
-    if (partial) return WriteHTML(w, R"(<div class="notification is-danger">Error creating customer</div>)");
+    if (partial) return WriteFragment(w, tmpl_, "customer-not-created", templates::Value());
     return WriteError(w, 500, err.message());
   }
   if (!partial) return WriteCreatedID(w, result.InsertID);

@@ -9,12 +9,13 @@
 #include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 
 class CustomerHandler {
  public:
-  explicit CustomerHandler(Queries& queries) : queries_(queries) {}
+  CustomerHandler(Queries& queries, const TemplateManager& tmpl) : queries_(queries), tmpl_(tmpl) {}
 
   void List(http::Request& req, http::ResponseWriter& w);
   void Get(http::Request& req, http::ResponseWriter& w);
@@ -25,8 +26,9 @@ class CustomerHandler {
 
  private:
   Queries& queries_;
+  const TemplateManager& tmpl_;
 };
 
-std::unique_ptr<CustomerHandler> NewCustomerHandler(Queries& queries);
+std::unique_ptr<CustomerHandler> NewCustomerHandler(Queries& queries, const TemplateManager& tmpl);
 
 }  // namespace kez

@@ -12,9 +12,7 @@ namespace {
 
 constexpr RecordTexts kTexts{"Invalid line item ID", "Line item not found"};
 constexpr std::string_view kInvalidDocumentID = "Invalid document ID";
-constexpr CreateNotices kNotices{
-    R"(<div class="notification is-danger">Error creating line item</div>)",
-    R"(<div class="notification is-success">Line item created successfully</div>)"};
+constexpr CreateNotices kNotices{"line-item-not-created", "line-item-created"};
 
 // The words the document page's script reads.
 constexpr std::string_view kSuccess = "SUCCESS";
@@ -153,7 +151,7 @@ void LineItemHandler::Create(http::Request& req, http::ResponseWriter& w) {
   params.document_id = *document_id;
   // Keys of a JSON body replace the form's values, the item number included.
   if (IsJSONBody(req) && !DecodeJSONBody(req, w, &params)) return;
-  AnswerCreate(req, w, kNotices, [&](const Context& insert_ctx) { return add.Insert(insert_ctx, params); });
+  AnswerCreate(req, w, tmpl_, kNotices, [&](const Context& insert_ctx) { return add.Insert(insert_ctx, params); });
 }
 
 void LineItemHandler::Update(http::Request& req, http::ResponseWriter& w) {

@@ -139,6 +139,8 @@ bool ReadJSONOrForm(const http::Request& req, http::ResponseWriter& w, Params* p
 // What a create answers to a partial-page (htmx) request, written as they
 // are. An empty `failed` answers a failed insert with the plain 500 on
 // every request.
+// The templates of the two notices (templates/partials/notices.html); an
+// empty name means no notice of that kind.
 struct CreateNotices {
   std::string_view failed;
   std::string_view created;
@@ -148,15 +150,16 @@ struct CreateNotices {
 // a partial-page request gets the notice, any other 500 with the database
 // message or 201 with the new id.
 template <class Run>
-void AnswerCreate(const http::Request& req, http::ResponseWriter& w, const CreateNotices& notices, Run run) {
+void AnswerCreate(const http::Request& req, http::ResponseWriter& w, const TemplateManager& tmpl,
+                  const CreateNotices& notices, Run run) {
   const Context& ctx = req.context();
   auto [result, err] = run(ctx);
   bool partial = IsPartialRequest(req);
   if (!err.ok()) {
-    if (partial && !notices.failed.empty()) return WriteHTML(w, notices.failed);
+    if (partial && !notices.failed.empty()) return WriteFragment(w, tmpl, notices.failed, templates::Value());
     return WriteError(w, 500, err.message());
   }
-  if (partial) return WriteHTML(w, notices.created);
+  if (partial) return WriteFragment(w, tmpl, notices.created, templates::Value());
   WriteCreatedID(w, result.InsertID);
 }
 

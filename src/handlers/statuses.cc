@@ -7,8 +7,7 @@ namespace kez {
 namespace {
 
 constexpr RecordTexts kTexts{"Invalid status ID", "Status not found"};
-constexpr CreateNotices kNotices{R"(<div class="notification is-danger">Error creating status</div>)",
-                                 R"(<div class="notification is-success">Status created successfully</div>)"};
+constexpr CreateNotices kNotices{"status-not-created", "status-created"};
 
 // Name and colour from the form; an empty colour is no colour (NULL).
 template <class Params>
@@ -23,8 +22,8 @@ int64_t SelectedID(std::string_view text) { return ParseInt64Saturating(text).va
 
 }  // namespace
 
-std::unique_ptr<StatusHandler> NewStatusHandler(Queries& queries) {
-  return std::make_unique<StatusHandler>(queries);
+std::unique_ptr<StatusHandler> NewStatusHandler(Queries& queries, const TemplateManager& tmpl) {
+  return std::make_unique<StatusHandler>(queries, tmpl);
 }
 
 void StatusHandler::List(http::Request& req, http::ResponseWriter& w) {
@@ -38,7 +37,7 @@ void StatusHandler::Get(http::Request& req, http::ResponseWriter& w) {
 void StatusHandler::Create(http::Request& req, http::ResponseWriter& w) {
   CreateStatusParams params;
   if (!ReadFormThenJSON(req, w, &params, FillFromForm<CreateStatusParams>)) return;
-  AnswerCreate(req, w, kNotices, [&](const Context& ctx) { return queries_.CreateStatus(ctx, params); });
+  AnswerCreate(req, w, tmpl_, kNotices, [&](const Context& ctx) { return queries_.CreateStatus(ctx, params); });
 }
 
 void StatusHandler::Update(http::Request& req, http::ResponseWriter& w) {

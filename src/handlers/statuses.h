@@ -9,12 +9,13 @@
 #include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
+#include "pages/template_manager.h"
 
 namespace kez {
 
 class StatusHandler {
  public:
-  explicit StatusHandler(Queries& queries) : queries_(queries) {}
+  StatusHandler(Queries& queries, const TemplateManager& tmpl) : queries_(queries), tmpl_(tmpl) {}
 
   void List(http::Request& req, http::ResponseWriter& w);
   void Get(http::Request& req, http::ResponseWriter& w);
@@ -27,8 +28,9 @@ class StatusHandler {
 
  private:
   Queries& queries_;
+  const TemplateManager& tmpl_;
 };
 
-std::unique_ptr<StatusHandler> NewStatusHandler(Queries& queries);
+std::unique_ptr<StatusHandler> NewStatusHandler(Queries& queries, const TemplateManager& tmpl);
 
 }  // namespace kez

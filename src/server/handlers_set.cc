@@ -4,16 +4,16 @@ namespace kez {
 
 Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl, const PdfOutputDir& pdf_output_dir) {
   Handlers h;
-  h.customer = NewCustomerHandler(queries);
+  h.customer = NewCustomerHandler(queries, tmpl);
   h.product = NewProductHandler(queries);
   h.purchase_order = NewPurchaseOrderHandler(queries);
   h.enquiry = NewEnquiryHandler(queries);
   h.document = NewDocumentHandler(queries, tmpl, pdf_output_dir);
   h.page = NewPageHandler(queries, tmpl);
   h.address = NewAddressHandler(queries, tmpl);
-  h.attachment = NewAttachmentHandler(queries);
-  h.country = NewCountryHandler(queries);
-  h.status = NewStatusHandler(queries);
+  h.attachment = NewAttachmentHandler(queries, tmpl);
+  h.country = NewCountryHandler(queries, tmpl);
+  h.status = NewStatusHandler(queries, tmpl);
   h.line_item = NewLineItemHandler(queries, tmpl);
   h.document_desk = NewDocumentDeskHandler(queries, db, tmpl, pdf_output_dir);
   return h;
