@@ -3,18 +3,18 @@
 namespace kez {
 
 const std::string& Error::message() const {
-  static const std::string empty;
-  return rep_ ? rep_->message : empty;
+  static const std::string kEmpty;
+  return rep_ ? rep_->message : kEmpty;
 }
 
 const Error& NoRows() {
-  static const Error no_rows("no rows in result set");
-  return no_rows;
+  static const Error kNoRows("no rows in result set");
+  return kNoRows;
 }
 
 const Error& Canceled() {
-  static const Error canceled("context canceled");
-  return canceled;
+  static const Error kCanceled("context canceled");
+  return kCanceled;
 }
 
 }  // namespace kez

@@ -87,7 +87,9 @@ std::string StoreUpload(const http::FilePart& file, int64_t seconds) {
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
       std::string name = StoredName(seconds, file.filename(), attempt);
       // link never replaces a file: a name taken in the meantime is skipped.
-      if (::link(temp.c_str(), (dir + "/" + name).c_str()) == 0) {
+      std::string path = dir;
+      path.append("/").append(name);
+      if (::link(temp.c_str(), path.c_str()) == 0) {
         stored = std::move(name);
         break;
       }

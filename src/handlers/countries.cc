@@ -6,10 +6,15 @@
 #define KEZ_COUNTRY_BODY_FIELDS(X) X(std::string, name, "Name")
 
 namespace kez {
-namespace {
 
-struct CountryBody { KEZ_RECORD(CountryBody, KEZ_COUNTRY_BODY_FIELDS) };
+// Outside the unnamed namespace like the other request records: there its
+// unused comparison would be an unused function.
+struct CountryBody {
+  KEZ_RECORD(CountryBody, KEZ_COUNTRY_BODY_FIELDS)
+};
 KEZ_DESCRIBE(CountryBody, KEZ_COUNTRY_BODY_FIELDS)
+
+namespace {
 
 constexpr RecordTexts kTexts{"Invalid country ID", "Country not found"};
 constexpr CreateNotices kNotices{"country-not-created", "country-created"};
@@ -61,6 +66,7 @@ void CountryHandler::CompleteCountry(http::Request& req, http::ResponseWriter& w
   auto [countries, err] = queries_.SearchCountriesByName(ctx, text);
   if (!err.ok()) return WriteError(w, 500, err.message());
   std::vector<json::Object> items;
+  items.reserve(countries.size());
   for (const Country& c : countries) {
     items.push_back(json::Object().SetInt("id", c.id).SetString("label", c.name).SetString("value", c.name));
   }

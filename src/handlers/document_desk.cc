@@ -138,9 +138,9 @@ std::string SizeText(off_t bytes) {
   if (bytes < 1024) {
     std::snprintf(buf, sizeof buf, "%lld bytes", static_cast<long long>(bytes));
   } else if (bytes < 1024 * 1024) {
-    std::snprintf(buf, sizeof buf, "%.1f KB", bytes / 1024.0);
+    std::snprintf(buf, sizeof buf, "%.1f KB", static_cast<double>(bytes) / 1024.0);
   } else {
-    std::snprintf(buf, sizeof buf, "%.1f MB", bytes / (1024.0 * 1024.0));
+    std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
   }
   return buf;
 }
@@ -214,8 +214,11 @@ void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
     if (!id) return WriteError(w, 400, "Invalid enquiry ID");
     auto [enquiry, err] = queries_.GetEnquiry(ctx, *id);
     if (!err.ok()) return WriteError(w, 404, "Enquiry not found");
-    auto [addresses, addr_err] = queries_.GetCustomerAddresses(ctx, enquiry.customer_id);
-    if (!addr_err.ok()) return WriteError(w, 500, addr_err.message());
+    // Not a structured binding: the lambda below refers to the addresses,
+    // which older compilers refuse for a binding.
+    auto found = queries_.GetCustomerAddresses(ctx, enquiry.customer_id);
+    if (!found.error.ok()) return WriteError(w, 500, found.error.message());
+    const auto& addresses = found.value;
     const std::string customer = enquiry.customer_name.String;
     data.Set("Reference", enquiry.title);
     data.Set("CustomerID", enquiry.customer_id);

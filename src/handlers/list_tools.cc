@@ -17,7 +17,7 @@ bool ArchivedView(const http::Request& req) { return http::QueryValue(req, "arch
 
 // Rows go to the writer one by one; it sends them in chunks as its buffer
 // fills, so the file never has to fit in memory.
-void StreamCSV(http::ResponseWriter& w, std::string file_name, kez::Export ex) {
+void StreamCSV(http::ResponseWriter& w, const std::string& file_name, kez::Export ex) {
   if (!ex.error.ok()) return WriteError(w, 500, ex.error.message());
   w.header().Set("Content-Type", "text/csv; charset=utf-8");
   w.header().Set("Content-Disposition", "attachment; filename=\"" + file_name + "\"");
@@ -31,6 +31,7 @@ void StreamCSV(http::ResponseWriter& w, std::string file_name, kez::Export ex) {
   csv::EndRecord(&line);
   std::vector<NullableString> cells(ex.columns.size());
   std::vector<FieldRef> dest;
+  dest.reserve(cells.size());
   for (NullableString& cell : cells) dest.push_back(Ref(cell));
   bool written = w.Write(line);
   while (written && ex.rows->Next()) {

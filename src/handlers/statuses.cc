@@ -58,6 +58,7 @@ void StatusHandler::JsonList(http::Request& req, http::ResponseWriter& w) {
   auto [statuses, err] = queries_.ListStatuses(ctx, PageParams{100, 0});
   if (!err.ok()) return WriteError(w, 500, err.message());
   std::vector<json::Object> items;
+  items.reserve(statuses.size());
   for (const Status& s : statuses) {
     items.push_back(json::Object()
                         .SetString("color", s.color.Valid ? s.color.String : "")

@@ -97,7 +97,9 @@ void ServeDirectory(const std::string& dir, ResponseWriter& w) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       struct stat st {};
-      if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) name += "/";
+      std::string path = dir;
+      path.append("/").append(name);
+      if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) name += "/";
       names.push_back(name);
     }
     closedir(d);
@@ -154,7 +156,7 @@ void ServeFile(const Request& req, const std::string& file, const struct stat& s
   }
   std::string buf(64 * 1024, '\0');
   while (length > 0) {
-    ssize_t n = pread(fd, buf.data(), static_cast<size_t>(std::min<off_t>(length, buf.size())), start);
+    ssize_t n = pread(fd, buf.data(), static_cast<size_t>(std::min(length, static_cast<off_t>(buf.size()))), start);
     if (n <= 0) break;
     if (!w.Write(std::string_view(buf.data(), static_cast<size_t>(n)))) break;
     start += n;

@@ -96,11 +96,19 @@ std::optional<MediaType> ParseMediaType(std::string_view text, std::string* erro
   while (!rest.empty()) {
     rest.remove_prefix(1);  // ';'
     size_t next = std::string_view::npos;
-    // Find the end of this parameter, minding quoted strings.
+    // Find the end of this parameter, minding quoted strings and the
+    // backslash escapes inside them (so "a\\" ends at its second quote).
     bool quoted = false;
+    bool escaped = false;
     for (size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == '"' && (i == 0 || rest[i - 1] != '\\')) quoted = !quoted;
-      if (rest[i] == ';' && !quoted) {
+      const char c = rest[i];
+      if (escaped) {
+        escaped = false;
+      } else if (quoted && c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        quoted = !quoted;
+      } else if (c == ';' && !quoted) {
         next = i;
         break;
       }

@@ -36,7 +36,7 @@ bool MethodAllowed(const std::vector<std::string>& methods, std::string_view met
 
 }  // namespace
 
-void Router::Handle(std::string pattern, std::vector<std::string> methods, HandlerFunc handler,
+void Router::Handle(const std::string& pattern, std::vector<std::string> methods, HandlerFunc handler,
                     RouteOptions options) {
   Entry e{Entry::Kind::kRoute, {}, {}, std::move(methods), std::move(handler), options, nullptr};
   for (auto seg : SplitPath(pattern)) e.segments.emplace_back(seg);

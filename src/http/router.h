@@ -36,7 +36,7 @@ class Router {
  public:
   // Registers `pattern` (e.g. "/customers/{id}") for `methods`; an empty list
   // admits every method.
-  void Handle(std::string pattern, std::vector<std::string> methods, HandlerFunc handler,
+  void Handle(const std::string& pattern, std::vector<std::string> methods, HandlerFunc handler,
               RouteOptions options = {});
   // A prefix entry for every method; the handler sees the whole request path.
   void Mount(std::string prefix, HandlerFunc handler, RouteOptions options = {});

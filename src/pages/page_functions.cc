@@ -107,8 +107,8 @@ FunctionMap MakePageFunctions() {
 }  // namespace
 
 const FunctionMap& PageFunctions() {
-  static const FunctionMap functions = MakePageFunctions();
-  return functions;
+  static const FunctionMap kFunctions = MakePageFunctions();
+  return kFunctions;
 }
 
 std::string FormatDate(const Value& v) {

@@ -3,7 +3,7 @@
 namespace kez::pdf {
 
 const Letterhead& CompanyLetterhead() {
-  static const Letterhead letterhead{
+  static const Letterhead kLetterhead{
       .company_name = "KEZ TECHNICAL SUPPLY",
       .registration_line = "Kez Technical Supply Pty Ltd   ABN 47 600 128 315   ACN 600 128 315",
       .contact_values = "+61 2 5550 0140\n+61 2 5550 0141\nsales@kez.example\nwww.kez.example",
@@ -16,7 +16,7 @@ const Letterhead& CompanyLetterhead() {
                  "Industrial Automation"},
       .closing_fields = {"Test & Calibration", "\u2014 Technical Service & Support"},
   };
-  return letterhead;
+  return kLetterhead;
 }
 
 }  // namespace kez::pdf

@@ -234,8 +234,8 @@ FunctionMap MakeBuiltins() {
 }  // namespace
 
 const FunctionMap& BuiltinFunctions() {
-  static const FunctionMap builtins = MakeBuiltins();
-  return builtins;
+  static const FunctionMap kBuiltins = MakeBuiltins();
+  return kBuiltins;
 }
 
 std::string_view ArgKindName(ArgKind kind) {

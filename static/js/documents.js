@@ -107,6 +107,41 @@
     }
   });
 
+  // ---- search pickers ---------------------------------------------------
+
+  // Wires a search box that lists up to eight matches from `opts.url(q)` as
+  // buttons under it; `opts.label(row)` names a match and `opts.choose(row)`
+  // takes it. Answers that arrive after the box has changed are dropped.
+  function searchPicker(input, results, opts) {
+    var search = debounce(function () {
+      var q = input.value.trim();
+      results.textContent = "";
+      if (q.length < 2) return;
+      getJSON(opts.url(q)).then(function (rows) {
+        results.textContent = "";
+        if (input.value.trim() !== q) return;
+        rows = (rows || []).slice(0, 8);
+        if (!rows.length) {
+          var none = document.createElement("p");
+          none.className = "help";
+          none.textContent = "No " + opts.noun + " matches “" + q + "”.";
+          results.appendChild(none);
+          return;
+        }
+        rows.forEach(function (row) {
+          var b = document.createElement("button");
+          b.type = "button";
+          b.className = "button is-small is-light picker-choice";
+          b.setAttribute("role", "option");
+          b.textContent = opts.label(row);
+          b.addEventListener("click", function () { opts.choose(row); });
+          results.appendChild(b);
+        });
+      }).catch(function (err) { notice(results, "is-danger", opts.failed + " could not be searched: " + err.message); });
+    }, 250);
+    input.addEventListener("input", search);
+  }
+
   // ---- customer picker of the new-document form ---------------------
 
   function setupCustomerPicker(input) {
@@ -115,32 +150,13 @@
     var field = input.closest(".customer-picker");
     var results = $(".picker-results", field);
     var chosen = $(".picker-chosen", field);
-    var search = debounce(function () {
-      var q = input.value.trim();
-      results.textContent = "";
-      if (q.length < 2) return;
-      getJSON("/api/v1/customers/search?limit=8&q=" + encodeURIComponent(q)).then(function (rows) {
-        results.textContent = "";
-        if (input.value.trim() !== q) return;
-        if (!rows || !rows.length) {
-          var none = document.createElement("p");
-          none.className = "help";
-          none.textContent = "No customer matches “" + q + "”.";
-          results.appendChild(none);
-          return;
-        }
-        rows.forEach(function (c) {
-          var b = document.createElement("button");
-          b.type = "button";
-          b.className = "button is-small is-light picker-choice";
-          b.setAttribute("role", "option");
-          b.textContent = c.name + (c.trading_name && c.trading_name !== c.name ? " (" + c.trading_name + ")" : "");
-          b.addEventListener("click", function () { chooseCustomer(input, c, results, chosen); });
-          results.appendChild(b);
-        });
-      }).catch(function (err) { notice(results, "is-danger", "Customers could not be searched: " + err.message); });
-    }, 250);
-    input.addEventListener("input", search);
+    searchPicker(input, results, {
+      url: function (q) { return "/api/v1/customers/search?limit=8&q=" + encodeURIComponent(q); },
+      noun: "customer",
+      failed: "Customers",
+      label: function (c) { return c.name + (c.trading_name && c.trading_name !== c.name ? " (" + c.trading_name + ")" : ""); },
+      choose: function (c) { chooseCustomer(input, c, results, chosen); },
+    });
   }
 
   // Lists the customer's addresses in the form's address pickers; `chosen`
@@ -171,45 +187,25 @@
     var results = $(".picker-results", field);
     var chosen = $(".picker-chosen", field);
     var form = input.closest("form");
-    var search = debounce(function () {
-      var q = input.value.trim();
-      results.textContent = "";
-      if (q.length < 2) return;
-      getJSON("/api/v1/enquiries/search?q=" + encodeURIComponent(q)).then(function (rows) {
+    searchPicker(input, results, {
+      url: function (q) { return "/api/v1/enquiries/search?q=" + encodeURIComponent(q); },
+      noun: "open enquiry",
+      failed: "Enquiries",
+      label: function (e) { return e.title + (nullableText(e.customer_name) ? " · " + e.customer_name.String : ""); },
+      choose: function (e) {
         results.textContent = "";
-        if (input.value.trim() !== q) return;
-        rows = (rows || []).slice(0, 8);
-        if (!rows.length) {
-          var none = document.createElement("p");
-          none.className = "help";
-          none.textContent = "No open enquiry matches “" + q + "”.";
-          results.appendChild(none);
-          return;
+        input.value = e.title;
+        chosen.textContent = "Enquiry #" + e.id + " chosen.";
+        form.elements.kez_reference.value = e.title;
+        var customerInput = $(input.dataset.customerInput, form);
+        if (customerInput && e.customer_id) {
+          var cf = customerInput.closest(".customer-picker");
+          var pick = function (v) { return v && v.Valid ? v.Int32 : 0; };
+          chooseCustomer(customerInput, { id: e.customer_id, name: nullableText(e.customer_name) || "#" + e.customer_id },
+            $(".picker-results", cf), $(".picker-chosen", cf), [pick(e.billing_address_id), pick(e.shipping_address_id)]);
         }
-        rows.forEach(function (e) {
-          var b = document.createElement("button");
-          b.type = "button";
-          b.className = "button is-small is-light picker-choice";
-          b.setAttribute("role", "option");
-          b.textContent = e.title + (nullableText(e.customer_name) ? " · " + e.customer_name.String : "");
-          b.addEventListener("click", function () {
-            results.textContent = "";
-            input.value = e.title;
-            chosen.textContent = "Enquiry #" + e.id + " chosen.";
-            form.elements.kez_reference.value = e.title;
-            var customerInput = $(input.dataset.customerInput, form);
-            if (customerInput && e.customer_id) {
-              var cf = customerInput.closest(".customer-picker");
-              var pick = function (v) { return v && v.Valid ? v.Int32 : 0; };
-              chooseCustomer(customerInput, { id: e.customer_id, name: nullableText(e.customer_name) || "#" + e.customer_id },
-                $(".picker-results", cf), $(".picker-chosen", cf), [pick(e.billing_address_id), pick(e.shipping_address_id)]);
-            }
-          });
-          results.appendChild(b);
-        });
-      }).catch(function (err) { notice(results, "is-danger", "Enquiries could not be searched: " + err.message); });
-    }, 250);
-    input.addEventListener("input", search);
+      },
+    });
   }
 
   // ---- product picker of the line-item form -------------------------
@@ -220,32 +216,13 @@
     var field = input.closest(".product-picker");
     var results = $(".picker-results", field);
     var chosen = $(".picker-chosen", field);
-    var search = debounce(function () {
-      var q = input.value.trim();
-      results.textContent = "";
-      if (q.length < 2) return;
-      getJSON("/api/v1/products/search?limit=8&q=" + encodeURIComponent(q)).then(function (rows) {
-        results.textContent = "";
-        if (input.value.trim() !== q) return;
-        if (!rows || !rows.length) {
-          var none = document.createElement("p");
-          none.className = "help";
-          none.textContent = "No product matches “" + q + "”.";
-          results.appendChild(none);
-          return;
-        }
-        rows.forEach(function (p) {
-          var b = document.createElement("button");
-          b.type = "button";
-          b.className = "button is-small is-light picker-choice";
-          b.setAttribute("role", "option");
-          b.textContent = p.title + (nullableText(p.model_number) ? " · " + p.model_number.String : "");
-          b.addEventListener("click", function () { chooseProduct(form, p); });
-          results.appendChild(b);
-        });
-      }).catch(function (err) { notice(results, "is-danger", "Products could not be searched: " + err.message); });
-    }, 250);
-    input.addEventListener("input", search);
+    searchPicker(input, results, {
+      url: function (q) { return "/api/v1/products/search?limit=8&q=" + encodeURIComponent(q); },
+      noun: "product",
+      failed: "Products",
+      label: function (p) { return p.title + (nullableText(p.model_number) ? " · " + p.model_number.String : ""); },
+      choose: function (p) { chooseProduct(form, p); },
+    });
     form.chooseProduct = function (p) {
       hidden.value = p ? String(p.id) : "";
       results.textContent = "";

@@ -62,5 +62,33 @@ TEST(ParseQueryTest, StopsAtTheGivenNumberOfFields) {
   EXPECT_EQ(error, "http: too many form fields (more than 10000)");
 }
 
+TEST(FormTest, MediaTypeParametersMindQuotesAndEscapes) {
+  struct Case {
+    std::string label, text, boundary, charset, error;
+  } cases[] = {
+      {"plain", "multipart/form-data; boundary=abc; charset=utf-8", "abc", "utf-8", ""},
+      {"quoted with a semicolon", R"(multipart/form-data; boundary="a;b"; charset=utf-8)", "a;b", "utf-8", ""},
+      {"escaped quote inside", R"(multipart/form-data; boundary="a\"b"; charset=utf-8)", "a\"b", "utf-8", ""},
+      {"escaped backslash before the closing quote", R"(multipart/form-data; boundary="a\\"; charset=utf-8)",
+       "a\\", "utf-8", ""},
+      {"unclosed quote", R"(multipart/form-data; boundary="abc; charset=utf-8)", "", "",
+       "mime: invalid media parameter"},
+      {"no subtype", "multipart/", "", "", "mime: expected token after slash"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto mt = ParseMediaType(c.text, &error);
+    EXPECT_EQ(error, c.error) << c.label;
+    if (!c.error.empty()) {
+      EXPECT_FALSE(mt) << c.label;
+      continue;
+    }
+    ASSERT_TRUE(mt) << c.label;
+    EXPECT_EQ(mt->type, "multipart/form-data") << c.label;
+    EXPECT_EQ(mt->params["boundary"], c.boundary) << c.label;
+    EXPECT_EQ(mt->params["charset"], c.charset) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace kez::http

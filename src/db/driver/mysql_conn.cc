@@ -277,7 +277,7 @@ void ResultReader::Layout(unsigned count, const MYSQL_FIELD* fields) {
       case MYSQL_TYPE_YEAR:
         buf.type = (f.flags & UNSIGNED_FLAG) ? ColumnValue::Type::kUint : ColumnValue::Type::kInt;
         b.buffer_type = MYSQL_TYPE_LONGLONG;
-        b.is_unsigned = (f.flags & UNSIGNED_FLAG) != 0;
+        b.is_unsigned = static_cast<my_bool>((f.flags & UNSIGNED_FLAG) != 0);
         b.buffer = &buf.int_value;
         break;
       case MYSQL_TYPE_FLOAT:

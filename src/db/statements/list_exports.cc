@@ -8,8 +8,9 @@
 namespace kez {
 namespace {
 
-constexpr std::string_view kExportEnquiries = R"sql(-- name: ExportEnquiries :many
-SELECT e.id,
+// The columns and joins of an enquiry export, one text for the plain and the
+// searching statement so that both files always have the same columns.
+constexpr std::string_view kEnquiryExportFrom = R"sql(SELECT e.id,
        DATE_FORMAT(e.created, '%Y-%m-%d %H:%i'),
        e.title,
        c.name,
@@ -26,31 +27,15 @@ LEFT JOIN customers c ON e.customer_id = c.id
 LEFT JOIN users contact ON e.contact_user_id = contact.id
 LEFT JOIN statuses s ON e.status_id = s.id
 LEFT JOIN principles p ON e.principle_id = p.id
-WHERE e.archived = ?
-ORDER BY e.id DESC
 )sql";
+
+const std::string kExportEnquiries = std::string("-- name: ExportEnquiries :many\n") +
+                                     std::string(kEnquiryExportFrom) + "WHERE e.archived = ?\nORDER BY e.id DESC\n";
 
 // The conditions of the enquiry search, so that the file holds what the
 // search showed.
-constexpr std::string_view kExportSearchEnquiries = R"sql(-- name: ExportSearchEnquiries :many
-SELECT e.id,
-       DATE_FORMAT(e.created, '%Y-%m-%d %H:%i'),
-       e.title,
-       c.name,
-       CONCAT_WS(' ', contact.first_name, contact.last_name),
-       contact.email,
-       p.name,
-       s.name,
-       CONCAT_WS(' ', u.first_name, u.last_name),
-       DATE_FORMAT(e.submitted, '%Y-%m-%d %H:%i'),
-       e.comments
-FROM enquiries e
-LEFT JOIN users u ON e.user_id = u.id
-LEFT JOIN customers c ON e.customer_id = c.id
-LEFT JOIN users contact ON e.contact_user_id = contact.id
-LEFT JOIN statuses s ON e.status_id = s.id
-LEFT JOIN principles p ON e.principle_id = p.id
-WHERE e.archived = 0
+const std::string kExportSearchEnquiries = std::string("-- name: ExportSearchEnquiries :many\n") +
+                                           std::string(kEnquiryExportFrom) + R"sql(WHERE e.archived = 0
 AND (
     e.title LIKE CONCAT('%', ?, '%') OR
     c.name LIKE CONCAT('%', ?, '%') OR
@@ -88,8 +73,8 @@ ORDER BY name, id
 constexpr std::array<ExportColumn, 7> kCustomerColumns{
     {{"ID", true}, {"Name"}, {"Trading name"}, {"ABN"}, {"Payment terms"}, {"Website"}, {"Customer since"}}};
 
-constexpr std::string_view kExportDocuments = R"sql(-- name: ExportDocuments :many
-SELECT d.id,
+// The columns of a document export, shared by the whole list and one kind.
+constexpr std::string_view kDocumentExportFrom = R"sql(SELECT d.id,
        COALESCE(ELT(FIELD(d.type, 'quote', 'invoice', 'purchaseOrder', 'orderAck', 'packingList'),
                     'Quote', 'Invoice', 'Purchase order', 'Order acknowledgement', 'Packing list'), d.type),
        d.kez_reference,
@@ -100,24 +85,16 @@ SELECT d.id,
        d.pdf_filename
 FROM documents d
 LEFT JOIN users u ON d.user_id = u.id
-ORDER BY d.created DESC, d.id DESC
 )sql";
 
-constexpr std::string_view kExportDocumentsByType = R"sql(-- name: ExportDocumentsByType :many
-SELECT d.id,
-       COALESCE(ELT(FIELD(d.type, 'quote', 'invoice', 'purchaseOrder', 'orderAck', 'packingList'),
-                    'Quote', 'Invoice', 'Purchase order', 'Order acknowledgement', 'Packing list'), d.type),
-       d.kez_reference,
-       d.revision,
-       DATE_FORMAT(d.created, '%Y-%m-%d %H:%i'),
-       CONCAT_WS(' ', u.first_name, u.last_name),
-       d.bill_to,
-       d.pdf_filename
-FROM documents d
-LEFT JOIN users u ON d.user_id = u.id
-WHERE d.type = ?
-ORDER BY d.created DESC, d.id DESC
-)sql";
+constexpr std::string_view kDocumentExportOrder = "ORDER BY d.created DESC, d.id DESC\n";
+
+const std::string kExportDocuments = std::string("-- name: ExportDocuments :many\n") +
+                                     std::string(kDocumentExportFrom) + std::string(kDocumentExportOrder);
+
+const std::string kExportDocumentsByType = std::string("-- name: ExportDocumentsByType :many\n") +
+                                           std::string(kDocumentExportFrom) + "WHERE d.type = ?\n" +
+                                           std::string(kDocumentExportOrder);
 
 constexpr std::array<ExportColumn, 8> kDocumentColumns{{{"ID", true},
                                                         {"Type"},
