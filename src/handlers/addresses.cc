@@ -47,7 +47,8 @@ void AddressHandler::Create(http::Request& req, http::ResponseWriter& w) {
   };
   CreateAddressParams params;
   if (!ReadFormThenJSON(req, w, &params, fill)) return;
-  AnswerCreate(req, w, tmpl_, kNotices, [&](const Context& ctx) { return queries_.CreateAddress(ctx, params); });
+  AnswerCreate(req, w, tmpl_, kNotices,
+               [&](const Context& ctx) { return queries_.CreateAddress(ctx, params); });
 }
 
 void AddressHandler::Update(http::Request& req, http::ResponseWriter& w) {

@@ -44,7 +44,8 @@ void CountryHandler::Create(http::Request& req, http::ResponseWriter& w) {
     if (!json) FillFromForm(form, b);
   };
   if (!ReadFormThenJSON(req, w, &body, fill)) return;
-  AnswerCreate(req, w, tmpl_, kNotices, [&](const Context& ctx) { return queries_.CreateCountry(ctx, body.name); });
+  AnswerCreate(req, w, tmpl_, kNotices,
+               [&](const Context& ctx) { return queries_.CreateCountry(ctx, body.name); });
 }
 
 void CountryHandler::Update(http::Request& req, http::ResponseWriter& w) {

@@ -1,9 +1,9 @@
 // DocumentHandler: commercial documents (quotes, invoices, purchase orders,
 // order acknowledgements, packing lists) as JSON records, and the home page's
-// recent-activity fragment (templates/partials/recent_activity.html). Every failure is answered with a fixed text and
-// the database's reason goes to the log. List, Get, Create and Update run their
-// statement to the end even when the client has gone. Immutable; shared by
-// all requests.
+// recent-activity fragment (templates/partials/recent_activity.html). Every
+// failure is answered with a fixed text and the database's reason goes to the
+// log. List, Get, Create and Update run their statement to the end even when
+// the client has gone. Immutable; shared by all requests.
 #pragma once
 
 #include <functional>

@@ -151,7 +151,8 @@ void LineItemHandler::Create(http::Request& req, http::ResponseWriter& w) {
   params.document_id = *document_id;
   // Keys of a JSON body replace the form's values, the item number included.
   if (IsJSONBody(req) && !DecodeJSONBody(req, w, &params)) return;
-  AnswerCreate(req, w, tmpl_, kNotices, [&](const Context& insert_ctx) { return add.Insert(insert_ctx, params); });
+  AnswerCreate(req, w, tmpl_, kNotices,
+               [&](const Context& insert_ctx) { return add.Insert(insert_ctx, params); });
 }
 
 void LineItemHandler::Update(http::Request& req, http::ResponseWriter& w) {

@@ -37,7 +37,8 @@ void StatusHandler::Get(http::Request& req, http::ResponseWriter& w) {
 void StatusHandler::Create(http::Request& req, http::ResponseWriter& w) {
   CreateStatusParams params;
   if (!ReadFormThenJSON(req, w, &params, FillFromForm<CreateStatusParams>)) return;
-  AnswerCreate(req, w, tmpl_, kNotices, [&](const Context& ctx) { return queries_.CreateStatus(ctx, params); });
+  AnswerCreate(req, w, tmpl_, kNotices,
+               [&](const Context& ctx) { return queries_.CreateStatus(ctx, params); });
 }
 
 void StatusHandler::Update(http::Request& req, http::ResponseWriter& w) {

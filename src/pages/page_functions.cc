@@ -150,7 +150,10 @@ std::string EscapeJSString(std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      case '<': case '>': case '&': case '=':
+      case '<':
+      case '>':
+      case '&':
+      case '=':
         std::snprintf(buf, sizeof buf, "\\u%04X", c);
         out += buf;
         break;

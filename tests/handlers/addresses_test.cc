@@ -139,8 +139,10 @@ TEST_F(AddressesTest, FragmentsKeepTheirBytes) {
   int customer = 100;
   for (const auto& [name, text] : HostileTexts()) {
     const std::string id = std::to_string(++customer);
-    db_->Exec("INSERT INTO addresses (name, address, city, state_id, country_id, customer_id, type, postcode) "
-              "VALUES (" + SqlHex(text) + ", " + SqlHex(text + "\nline 2") + ", '', 1, 1, " + id + ", 'bill', '')");
+    db_->Exec(
+        "INSERT INTO addresses (name, address, city, state_id, country_id, customer_id, type, postcode) "
+        "VALUES (" +
+        SqlHex(text) + ", " + SqlHex(text + "\nline 2") + ", '', 1, 1, " + id + ", 'bill', '')");
     select.Add(name, Call("GET", "/addresses/customer_addresses/" + id, "", script));
     // A path variable cannot hold a slash, even an encoded one.
     std::string increment = text;

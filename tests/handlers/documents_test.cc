@@ -335,11 +335,13 @@ TEST_F(DocumentsTest, RecentActivityKeepsItsBytes) {
   size_t i = 0;
   for (const auto& [name, text] : testing::HostileTexts()) {
     ++user;
-    db_->Exec("INSERT INTO users (id, username, first_name, last_name) VALUES (" + std::to_string(user) + ", " +
-              testing::SqlHex(text) + ", 'F', 'L')");
-    db_->Exec("INSERT INTO documents (type, created, user_id, kez_reference, revision, pdf_created_at, "
-              "email_sent_at) VALUES ('" + kinds[i % 5] + "', '" + times[i % 5] + "', " + std::to_string(user) +
-              ", " + testing::SqlHex(text) + ", " + std::to_string(revisions[i % 4]) + ", '2024-01-01', '2024-01-01')");
+    db_->Exec("INSERT INTO users (id, username, first_name, last_name) VALUES (" + std::to_string(user) +
+              ", " + testing::SqlHex(text) + ", 'F', 'L')");
+    db_->Exec(
+        "INSERT INTO documents (type, created, user_id, kez_reference, revision, pdf_created_at, "
+        "email_sent_at) VALUES ('" +
+        kinds[i % 5] + "', '" + times[i % 5] + "', " + std::to_string(user) + ", " + testing::SqlHex(text) +
+        ", " + std::to_string(revisions[i % 4]) + ", '2024-01-01', '2024-01-01')");
     ++i;
     activity.Add(name, GetJSON("/api/recent-activity"));
     db_->Exec("DELETE FROM documents");

@@ -363,10 +363,11 @@ TEST_F(LineItemsTest, TableRowsKeepTheirBytes) {
   for (const auto& [name, text] : testing::HostileTexts()) {
     const std::string id = std::to_string(++document);
     const std::string hex = testing::SqlHex(text);
-    db_->Exec("INSERT INTO line_items (item_number, quantity, title, description, document_id, "
-              "unit_price_string, gross_price_string) VALUES (1, " +
-              testing::SqlHex(text.substr(0, 64)) + ", " + hex + ", " + hex + ", " + id + ", " + hex + ", " +
-              hex + ")");
+    db_->Exec(
+        "INSERT INTO line_items (item_number, quantity, title, description, document_id, "
+        "unit_price_string, gross_price_string) VALUES (1, " +
+        testing::SqlHex(text.substr(0, 64)) + ", " + hex + ", " + hex + ", " + id + ", " + hex + ", " + hex +
+        ")");
     AddItem(document, "2.5", "Amounts", ", quantity, gross_unit_price, gross_price, unit_price_string",
             ", '10', 1234.5, 12345, 'ignored'");
     AddItem(document, "10", "No price");

@@ -46,7 +46,8 @@ const std::vector<std::pair<std::string, std::string>>& HostileTexts() {
       {"controls", "tab\tlf\ncr\rx\x01y\x1fz\x7f"},
       {"nul", std::string("a\0b", 3)},
       {"empty", ""},
-      {"long", [] {
+      {"long",
+       [] {
          std::string s;
          while (s.size() < 240) s += "<a href='x'>&\"+</a> ";
          return s.substr(0, 240);

@@ -152,8 +152,8 @@ TEST(Escaping, FunctionsThatEscapeForTheirPlace) {
   functions["asJsString"] = {{ArgKind::kString}, false, wrap("<", ">")};
   functions["asJsString"].escapes = Escaper::kJsString;
   functions["asJsValue"] = {{ArgKind::kInt}, false, [](std::span<const Value> args) {
-    return Result<Value>{Value(std::to_string(args[0].AsInt())), Error()};
-  }};
+                              return Result<Value>{Value(std::to_string(args[0].AsInt())), Error()};
+                            }};
   functions["asJsValue"].escapes = Escaper::kJsValue;
   Map data;
   data.Set("X", "a<b");
