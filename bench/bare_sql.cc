@@ -39,7 +39,8 @@ std::vector<std::string> ReadStatements() {
 
 int main(int argc, char** argv) {
   if (argc < 8) {
-    std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE CONCURRENCY SECONDS < statements\n", argv[0]);
+    std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE CONCURRENCY SECONDS < statements\n",
+                 argv[0]);
     return 2;
   }
   const std::vector<std::string> statements = ReadStatements();

@@ -181,7 +181,9 @@ int main(int argc, char** argv) {
   }
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   double cpu = cpu_seconds() - cpu_start;
-  std::printf("JSON writer, 150 ListEnquiriesRow (%zu bytes): %.1f MB per CPU second (%.1f MB/s by the clock), %.0f lists/s\n",
-              bytes / rounds, bytes / cpu / 1e6, bytes / elapsed / 1e6, rounds / elapsed);
+  std::printf(
+      "JSON writer, 150 ListEnquiriesRow (%zu bytes): %.1f MB per CPU second (%.1f MB/s by the clock), %.0f "
+      "lists/s\n",
+      bytes / rounds, bytes / cpu / 1e6, bytes / elapsed / 1e6, rounds / elapsed);
   return 0;
 }

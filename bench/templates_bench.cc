@@ -72,7 +72,8 @@ std::pair<long, long> Loop(const TemplateSet& set, const Value& data, double sec
   while (std::chrono::steady_clock::now() < end) {
     for (int i = 0; i < 20; ++i) {
       long n = 0;
-      kez::Error err = set.Execute([&n](std::string_view piece) { n += static_cast<long>(piece.size()); }, "page", data);
+      kez::Error err =
+          set.Execute([&n](std::string_view piece) { n += static_cast<long>(piece.size()); }, "page", data);
       if (!err.ok()) {
         std::fprintf(stderr, "render failed: %s\n", err.message().c_str());
         std::exit(1);

@@ -61,7 +61,8 @@ std::string CleanName(std::string_view name) {
 }
 
 bool IsAttrChar(unsigned char c) {
-  return std::isalnum(c) || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+  return std::isalnum(c) ||
+         std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 }  // namespace
@@ -92,15 +93,26 @@ std::string DownloadContentType(std::string_view recorded) {
   for (char c : recorded.substr(0, recorded.find(';'))) {
     if (c != ' ' && c != '\t') type += ToLowerAscii(c);
   }
-  static constexpr std::array<std::string_view, 14> kSafe = {
-      "application/pdf", "image/png", "image/jpeg", "image/gif", "image/webp", "text/plain", "text/csv",
-      "application/zip", "application/msword", "application/vnd.ms-excel", "application/vnd.ms-powerpoint",
-      "application/rtf", "application/x-7z-compressed", "application/gzip"};
+  static constexpr std::array<std::string_view, 14> kSafe = {"application/pdf",
+                                                             "image/png",
+                                                             "image/jpeg",
+                                                             "image/gif",
+                                                             "image/webp",
+                                                             "text/plain",
+                                                             "text/csv",
+                                                             "application/zip",
+                                                             "application/msword",
+                                                             "application/vnd.ms-excel",
+                                                             "application/vnd.ms-powerpoint",
+                                                             "application/rtf",
+                                                             "application/x-7z-compressed",
+                                                             "application/gzip"};
   for (std::string_view safe : kSafe) {
     if (type == safe) return type;
   }
   // Office documents: word processing, spreadsheets and slides of both families.
-  for (std::string_view prefix : {"application/vnd.openxmlformats-officedocument.", "application/vnd.oasis.opendocument."}) {
+  for (std::string_view prefix :
+       {"application/vnd.openxmlformats-officedocument.", "application/vnd.oasis.opendocument."}) {
     if (type.starts_with(prefix) && type.size() > prefix.size() &&
         type.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-/") == std::string::npos) {
       return type;

@@ -127,12 +127,14 @@ std::unique_ptr<AttachmentHandler> NewAttachmentHandler(Queries& queries, const 
 }
 
 void AttachmentHandler::List(http::Request& req, http::ResponseWriter& w) {
-  ServeList(req, w, [&](const Context& ctx, const PageParams& p) { return queries_.ListAttachments(ctx, p); });
+  ServeList(req, w,
+            [&](const Context& ctx, const PageParams& p) { return queries_.ListAttachments(ctx, p); });
 }
 
 void AttachmentHandler::Archived(http::Request& req, http::ResponseWriter& w) {
-  ServeList(req, w,
-            [&](const Context& ctx, const PageParams& p) { return queries_.ListArchivedAttachments(ctx, p); });
+  ServeList(req, w, [&](const Context& ctx, const PageParams& p) {
+    return queries_.ListArchivedAttachments(ctx, p);
+  });
 }
 
 void AttachmentHandler::Get(http::Request& req, http::ResponseWriter& w) {
@@ -201,7 +203,8 @@ void AttachmentHandler::Update(http::Request& req, http::ResponseWriter& w) {
 }
 
 void AttachmentHandler::Delete(http::Request& req, http::ResponseWriter& w) {
-  ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.DeleteAttachment(ctx, id); });
+  ServeByID(req, w, kTexts,
+            [&](const Context& ctx, int32_t id) { return queries_.DeleteAttachment(ctx, id); });
 }
 
 void CheckAttachmentFiles(const Queries& queries, const Context& ctx) {
@@ -237,7 +240,8 @@ void CheckAttachmentFiles(const Queries& queries, const Context& ctx) {
       if (i > 0) line += ", ";
       line += Printable(unlisted[i]);
     }
-    if (unlisted.size() > kNamesShown) line += ", and " + std::to_string(unlisted.size() - kNamesShown) + " more";
+    if (unlisted.size() > kNamesShown)
+      line += ", and " + std::to_string(unlisted.size() - kNamesShown) + " more";
     line += ")";
     if (removed > 0) line += "; ";
   }

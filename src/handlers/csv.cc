@@ -11,10 +11,8 @@ bool StartsLikeFormula(std::string_view v) {
     case '-':
     case '@':
     case '\t':
-    case '\r':
-      return true;
-    default:
-      return false;
+    case '\r': return true;
+    default: return false;
   }
 }
 

@@ -24,8 +24,8 @@ constexpr std::string_view kNoCustomer = "Customer not found";
 
 const std::array<std::string_view, 7>& RecordPagesHandler::PageKeys() {
   static constexpr std::array<std::string_view, 7> kKeys = {
-      "customers/addresses.html", "customers/address-form.html", "customers/enquiries.html",
-      "customers/documents.html", "principles/index.html",       "principles/show.html",
+      "customers/addresses.html",    "customers/address-form.html", "customers/enquiries.html",
+      "customers/documents.html",    "principles/index.html",       "principles/show.html",
       "principles/attachments.html",
   };
   return kKeys;
@@ -72,13 +72,14 @@ void RecordPagesHandler::EditAddressForm(http::Request& req, http::ResponseWrite
   const Context& ctx = req.context();
   auto [address, err] = queries_.GetAddress(ctx, *address_id);
   // An address of another customer is not this customer's to edit.
-  if (err == NoRows() || (err.ok() && address.customer_id != *id)) return WriteError(w, 404, "Address not found");
+  if (err == NoRows() || (err.ok() && address.customer_id != *id))
+    return WriteError(w, 404, "Address not found");
   if (!err.ok()) return WriteError(w, 500, err.message());
   RenderAddressForm(req, w, *id, RecordValue(std::move(address)), false);
 }
 
-void RecordPagesHandler::RenderAddressForm(const http::Request& req, http::ResponseWriter& w, int32_t customer_id,
-                                           templates::Value address, bool is_new) {
+void RecordPagesHandler::RenderAddressForm(const http::Request& req, http::ResponseWriter& w,
+                                           int32_t customer_id, templates::Value address, bool is_new) {
   const Context& ctx = req.context();
   auto [states, states_err] = queries_.GetAllStates(ctx);
   if (!states_err.ok()) return WriteError(w, 500, states_err.message());

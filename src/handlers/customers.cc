@@ -50,7 +50,8 @@ void CustomerHandler::Create(http::Request& req, http::ResponseWriter& w) {
 
 void CustomerHandler::Update(http::Request& req, http::ResponseWriter& w) {
   ServeJSONUpdate<UpdateCustomerParams>(
-      req, w, kTexts, [&](const Context& ctx, const UpdateCustomerParams& p) { return queries_.UpdateCustomer(ctx, p); });
+      req, w, kTexts,
+      [&](const Context& ctx, const UpdateCustomerParams& p) { return queries_.UpdateCustomer(ctx, p); });
 }
 
 void CustomerHandler::Delete(http::Request& req, http::ResponseWriter& w) {

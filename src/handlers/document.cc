@@ -131,8 +131,8 @@ std::string ActivityTime(const Timestamp& t) {
   CivilTime c = t.Civil();
   int hour = c.hour % 12 == 0 ? 12 : c.hour % 12;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %d, %04d %d:%02d %s", std::string(ShortMonthName(c.month)).c_str(), c.day, c.year, hour,
-                c.minute, c.hour < 12 ? "AM" : "PM");
+  std::snprintf(buf, sizeof buf, "%s %d, %04d %d:%02d %s", std::string(ShortMonthName(c.month)).c_str(),
+                c.day, c.year, hour, c.minute, c.hour < 12 ? "AM" : "PM");
   return buf;
 }
 

@@ -153,7 +153,6 @@ std::string UtcText(time_t t) {
   return buf;
 }
 
-
 // Sends the browser to the new document's view: htmx follows HX-Redirect, a
 // plain form post a 303.
 void GoToDocument(const http::Request& req, http::ResponseWriter& w, int64_t id) {
@@ -169,11 +168,13 @@ void GoToDocument(const http::Request& req, http::ResponseWriter& w, int64_t id)
 }  // namespace
 
 std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
-                                                            const TemplateManager& tmpl, PdfOutputDir pdf_output_dir) {
+                                                            const TemplateManager& tmpl,
+                                                            PdfOutputDir pdf_output_dir) {
   return std::make_unique<DocumentDeskHandler>(queries, db, tmpl, std::move(pdf_output_dir));
 }
 
-void DocumentDeskHandler::RenderFragment(http::ResponseWriter& w, std::string_view name, const Map& data) const {
+void DocumentDeskHandler::RenderFragment(http::ResponseWriter& w, std::string_view name,
+                                         const Map& data) const {
   w.header().Set("Content-Type", "text/html; charset=utf-8");
   Error err = tmpl_.RenderPartial([&w](std::string_view s) { w.Write(s); }, kFragmentSet, name,
                                   Value::Borrowed(data));
@@ -350,9 +351,9 @@ void DocumentDeskHandler::Revise(http::Request& req, http::ResponseWriter& w) {
     if (auto [r, li_err] = queries_.CreateLineItem(ctx, li); !li_err.ok()) {
       Log("Error copying line item " + std::to_string(item.id) + " into document " + std::to_string(new_id) +
           ": " + li_err.message());
-      return Refuse(req, w, "Revision " + std::to_string(revision) + " was created (document #" +
-                                std::to_string(new_id) + "), but copying its line items failed: " +
-                                li_err.message());
+      return Refuse(req, w,
+                    "Revision " + std::to_string(revision) + " was created (document #" +
+                        std::to_string(new_id) + "), but copying its line items failed: " + li_err.message());
     }
   }
   GoToDocument(req, w, new_id);
@@ -386,7 +387,8 @@ void DocumentDeskHandler::PdfFile(http::Request& req, http::ResponseWriter& w) {
     data.Set("FileName", name);
     struct stat st {};
     std::string path = pdf_output_dir_() + "/" + name;
-    if (name.find_first_of("/\\") == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (name.find_first_of("/\\") == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
       data.Set("Exists", true);
       data.Set("Size", SizeText(st.st_size));
       data.Set("Modified", UtcText(st.st_mtime));
@@ -422,7 +424,8 @@ void DocumentDeskHandler::EnquiryQuotes(http::Request& req, http::ResponseWriter
   if (!err.ok()) return WriteError(w, 404, "Enquiry not found");
   Map data;
   if (!enquiry.title.empty()) {
-    auto [quotes, q_err] = lookups_.ListDocumentsByReference(ctx, DocumentsType{std::string(DocumentsType::kQuote)}, enquiry.title);
+    auto [quotes, q_err] = lookups_.ListDocumentsByReference(
+        ctx, DocumentsType{std::string(DocumentsType::kQuote)}, enquiry.title);
     if (!q_err.ok()) return WriteError(w, 500, q_err.message());
     data.Set("Quotes", RecordsValue(std::move(quotes)));
   }

@@ -56,6 +56,7 @@ class DocumentDeskHandler {
 };
 
 std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
-                                                            const TemplateManager& tmpl, PdfOutputDir pdf_output_dir);
+                                                            const TemplateManager& tmpl,
+                                                            PdfOutputDir pdf_output_dir);
 
 }  // namespace kez

@@ -39,7 +39,7 @@ void CopyBody(const From& from, To* to) {
 int32_t PageOffset(int32_t page) {
   int64_t offset = int64_t{kEnquiryPageSize} * (page - 1);
   return offset > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                       : static_cast<int32_t>(offset);
+                                                      : static_cast<int32_t>(offset);
 }
 
 }  // namespace
@@ -108,7 +108,8 @@ void EnquiryHandler::Delete(http::Request& req, http::ResponseWriter& w) {
 }
 
 void EnquiryHandler::Undelete(http::Request& req, http::ResponseWriter& w) {
-  ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.UnarchiveEnquiry(ctx, id); });
+  ServeByID(req, w, kTexts,
+            [&](const Context& ctx, int32_t id) { return queries_.UnarchiveEnquiry(ctx, id); });
 }
 
 void EnquiryHandler::UpdateStatus(http::Request& req, http::ResponseWriter& w) {

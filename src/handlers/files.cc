@@ -42,7 +42,8 @@ Error MakeDirs(const std::string& path) {
     if (slash == std::string::npos) break;
   }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Error("mkdir " + path + ": not a directory");
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return Error("mkdir " + path + ": not a directory");
   return {};
 }
 

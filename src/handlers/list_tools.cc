@@ -98,7 +98,8 @@ void ListToolsHandler::Export(http::Request& req, http::ResponseWriter& w) {
     std::string search = http::QueryValue(req, "search");
     if (!search.empty()) return StreamCSV(w, "enquiries-search.csv", exports_.SearchEnquiries(ctx, search));
     bool archived = ArchivedView(req);
-    return StreamCSV(w, archived ? "enquiries-archived.csv" : "enquiries.csv", exports_.Enquiries(ctx, archived));
+    return StreamCSV(w, archived ? "enquiries-archived.csv" : "enquiries.csv",
+                     exports_.Enquiries(ctx, archived));
   }
   if (file == "customers.csv") {
     std::string search = http::QueryValue(req, "search");

@@ -15,7 +15,8 @@ namespace kez {
 
 class ListToolsHandler {
  public:
-  ListToolsHandler(const ListCounts& counts, const ListExports& exports) : counts_(counts), exports_(exports) {}
+  ListToolsHandler(const ListCounts& counts, const ListExports& exports)
+      : counts_(counts), exports_(exports) {}
 
   // GET /counts/{list}: {"total":N} for enquiries (archived=true, search),
   // customers (search), documents (type), products and purchase-orders (q).

@@ -50,32 +50,40 @@ void RecordPagesHandler::Lookup(http::Request& req, http::ResponseWriter& w) {
   std::string_view list = req.Var("list");
   const Context& ctx = req.context();
   if (list == "principles") {
-    return Serve(w, [&] { return queries_.GetAllPrinciples(ctx); }, [](const Principle& p) {
-      return p.short_name.Valid && p.short_name.String != p.name
-                 ? Item(p.id, p.name).SetString("short", p.short_name.String)
-                 : Item(p.id, p.name);
-    });
+    return Serve(
+        w, [&] { return queries_.GetAllPrinciples(ctx); },
+        [](const Principle& p) {
+          return p.short_name.Valid && p.short_name.String != p.name
+                     ? Item(p.id, p.name).SetString("short", p.short_name.String)
+                     : Item(p.id, p.name);
+        });
   }
   if (list == "states") {
-    return Serve(w, [&] { return queries_.GetAllStates(ctx); }, [](const State& s) { return Item(s.id, s.name); });
+    return Serve(
+        w, [&] { return queries_.GetAllStates(ctx); }, [](const State& s) { return Item(s.id, s.name); });
   }
   if (list == "countries") {
-    return Serve(w, [&] { return queries_.GetAllCountries(ctx); },
-                 [](const Country& c) { return Item(c.id, c.name); });
+    return Serve(
+        w, [&] { return queries_.GetAllCountries(ctx); },
+        [](const Country& c) { return Item(c.id, c.name); });
   }
   if (list == "statuses") {
-    return Serve(w, [&] { return queries_.GetAllStatuses(ctx); },
-                 [](const GetAllStatusesRow& s) { return Item(s.id, s.name); });
+    return Serve(
+        w, [&] { return queries_.GetAllStatuses(ctx); },
+        [](const GetAllStatusesRow& s) { return Item(s.id, s.name); });
   }
   if (list == "users") {
-    return Serve(w, [&] { return queries_.GetAllUsers(ctx); }, [](const GetAllUsersRow& u) {
-      return Item(u.id, FullName(u.first_name, u.last_name)).SetString("group", u.type.value);
-    });
+    return Serve(
+        w, [&] { return queries_.GetAllUsers(ctx); },
+        [](const GetAllUsersRow& u) {
+          return Item(u.id, FullName(u.first_name, u.last_name)).SetString("group", u.type.value);
+        });
   }
   if (list == "customer-categories" || list == "product-categories") {
     auto read = list == "customer-categories" ? &RecordLinks::ListCustomerCategories
                                               : &RecordLinks::ListProductCategories;
-    return Serve(w, [&] { return (links_.*read)(ctx); }, [](const NamedRow& c) { return Item(c.id, c.name); });
+    return Serve(
+        w, [&] { return (links_.*read)(ctx); }, [](const NamedRow& c) { return Item(c.id, c.name); });
   }
   WriteError(w, 404, "No such list");
 }

@@ -128,9 +128,9 @@ void PageHandler::DocumentsIndex(http::Request& req, http::ResponseWriter& w) {
   std::string type = http::QueryValue(req, "type");
   const Context& ctx = req.context();
   // The page keeps the extra row: its presence says that another page follows.
-  auto [documents, err] = type.empty()
-                              ? queries_.ListDocuments(ctx, {kDocumentRows, offset})
-                              : queries_.ListDocumentsByType(ctx, {DocumentsType{type}, kDocumentRows, offset});
+  auto [documents, err] =
+      type.empty() ? queries_.ListDocuments(ctx, {kDocumentRows, offset})
+                   : queries_.ListDocumentsByType(ctx, {DocumentsType{type}, kDocumentRows, offset});
   if (!err.ok()) return WriteError(w, 500, err.message());
   auto [users, users_err] = queries_.GetAllUsers(ctx);
   if (!users_err.ok()) return WriteError(w, 500, users_err.message());

@@ -106,11 +106,13 @@ void PageHandler::PurchaseOrdersNew(http::Request&, http::ResponseWriter& w) {
 }
 
 void PageHandler::PurchaseOrdersShow(http::Request& req, http::ResponseWriter& w) {
-  RenderRecord(req, w, kPurchaseOrderTexts, "PurchaseOrder", "purchase-orders/show.html", &Queries::GetPurchaseOrder);
+  RenderRecord(req, w, kPurchaseOrderTexts, "PurchaseOrder", "purchase-orders/show.html",
+               &Queries::GetPurchaseOrder);
 }
 
 void PageHandler::PurchaseOrdersEdit(http::Request& req, http::ResponseWriter& w) {
-  RenderRecord(req, w, kPurchaseOrderTexts, "PurchaseOrder", "purchase-orders/form.html", &Queries::GetPurchaseOrder);
+  RenderRecord(req, w, kPurchaseOrderTexts, "PurchaseOrder", "purchase-orders/form.html",
+               &Queries::GetPurchaseOrder);
 }
 
 }  // namespace kez

@@ -43,7 +43,8 @@ std::string SizeText(int64_t bytes) {
 bool FileStored(const Attachment& a) {
   std::optional<std::string> name = StoredFileName(a.file);
   struct stat st {};
-  return name && ::lstat((std::string(kAttachmentsDir) + "/" + *name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return name && ::lstat((std::string(kAttachmentsDir) + "/" + *name).c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
 }
 
 // Each attachment as {"Attachment": the row, "Size": its size as text,

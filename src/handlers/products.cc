@@ -9,7 +9,9 @@ constexpr RecordTexts kTexts{"Invalid product ID", "Product not found"};
 
 }  // namespace
 
-std::unique_ptr<ProductHandler> NewProductHandler(Queries& queries) { return std::make_unique<ProductHandler>(queries); }
+std::unique_ptr<ProductHandler> NewProductHandler(Queries& queries) {
+  return std::make_unique<ProductHandler>(queries);
+}
 
 void ProductHandler::List(http::Request& req, http::ResponseWriter& w) {
   ServeList(req, w, [&](const Context& ctx, const PageParams& p) { return queries_.ListProducts(ctx, p); });
@@ -20,13 +22,15 @@ void ProductHandler::Get(http::Request& req, http::ResponseWriter& w) {
 }
 
 void ProductHandler::Create(http::Request& req, http::ResponseWriter& w) {
-  ServeJSONCreate<CreateProductParams>(
-      req, w, [&](const Context& ctx, const CreateProductParams& p) { return queries_.CreateProduct(ctx, p); });
+  ServeJSONCreate<CreateProductParams>(req, w, [&](const Context& ctx, const CreateProductParams& p) {
+    return queries_.CreateProduct(ctx, p);
+  });
 }
 
 void ProductHandler::Update(http::Request& req, http::ResponseWriter& w) {
-  ServeJSONUpdate<UpdateProductParams>(
-      req, w, kTexts, [&](const Context& ctx, const UpdateProductParams& p) { return queries_.UpdateProduct(ctx, p); });
+  ServeJSONUpdate<UpdateProductParams>(req, w, kTexts, [&](const Context& ctx, const UpdateProductParams& p) {
+    return queries_.UpdateProduct(ctx, p);
+  });
 }
 
 void ProductHandler::Delete(http::Request& req, http::ResponseWriter& w) {

@@ -167,8 +167,8 @@ void AnswerCreate(const http::Request& req, http::ResponseWriter& w, const Templ
 // then the input into a fresh Params, then `run(ctx, id, params)`; 204
 // whether or not a row matched.
 template <class Params, class Fill, class Run>
-void ServeFormOrJSONUpdate(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts, Fill fill,
-                           Run run) {
+void ServeFormOrJSONUpdate(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts,
+                           Fill fill, Run run) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, texts.invalid_id);
   Params params;

@@ -1,6 +1,5 @@
 #include "handlers/statuses.h"
 
-
 #include "handlers/shapes.h"
 
 namespace kez {

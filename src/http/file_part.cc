@@ -34,7 +34,8 @@ FilePart& FilePart::operator=(FilePart&& other) noexcept {
 FilePart::SaveResult FilePart::SaveAs(const std::string& path, std::string* error) const {
   if (fd_ >= 0 && linkable_) {
     std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return SaveResult::kSaved;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return SaveResult::kSaved;
     if (errno == EEXIST) return SaveResult::kExists;
     // Another file system, or no /proc: copy below.
   }

@@ -70,7 +70,8 @@ std::optional<Range> ParseRange(std::string_view header, off_t size) {
   size_t dash = spec.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
   auto number = [](std::string_view t, off_t* out) {
-    if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string_view::npos)
+      return false;
     *out = static_cast<off_t>(*ParseInt64(t));  // at most 18 digits: always fits
     return true;
   };
@@ -156,7 +157,8 @@ void ServeFile(const Request& req, const std::string& file, const struct stat& s
   }
   std::string buf(64 * 1024, '\0');
   while (length > 0) {
-    ssize_t n = pread(fd, buf.data(), static_cast<size_t>(std::min(length, static_cast<off_t>(buf.size()))), start);
+    ssize_t n =
+        pread(fd, buf.data(), static_cast<size_t>(std::min(length, static_cast<off_t>(buf.size()))), start);
     if (n <= 0) break;
     if (!w.Write(std::string_view(buf.data(), static_cast<size_t>(n)))) break;
     start += n;

@@ -89,7 +89,8 @@ std::optional<MediaType> ParseMediaType(std::string_view text, std::string* erro
   }
   std::string_view minor = base.substr(slash + 1);
   if (minor.empty() || !std::all_of(minor.begin(), minor.end(), IsTokenChar)) {
-    *error = minor.empty() ? "mime: expected token after slash" : "mime: unexpected content after media subtype";
+    *error =
+        minor.empty() ? "mime: expected token after slash" : "mime: unexpected content after media subtype";
     return std::nullopt;
   }
   MediaType mt{ToLowerAscii(base), {}};

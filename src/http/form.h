@@ -33,7 +33,7 @@ Values ParseQuery(std::string_view text, std::string* error, size_t max_fields =
 std::string_view FirstValue(const Values& values, std::string_view key);
 
 struct MediaType {
-  std::string type;  // lower case, e.g. "multipart/form-data"
+  std::string type;                           // lower case, e.g. "multipart/form-data"
   std::map<std::string, std::string> params;  // keys lower case
 };
 // Parses a Content-Type value; nullopt with `error` set when it cannot be parsed.

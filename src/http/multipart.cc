@@ -67,7 +67,9 @@ const FilePart* MultipartForm::File(std::string_view field_name) const {
 class FormBuilder {
  public:
   FormBuilder(const MultipartLimits& limits, MultipartForm* form)
-      : limits_(limits), form_(form), file_memory_left_(limits.max_file_memory),
+      : limits_(limits),
+        form_(form),
+        file_memory_left_(limits.max_file_memory),
         value_bytes_left_(limits.max_value_bytes) {}
 
   MultipartStatus Run(MultipartReader& reader, std::string* error) {
@@ -77,8 +79,9 @@ class FormBuilder {
       if (++parts > limits_.max_parts) return Bad("multipart: too many parts", error);
       Disposition d = ReadDisposition(headers.Get("Content-Disposition"));
       if (d.name.empty()) continue;  // the next NextPart skips its content
-      MultipartStatus status = d.filename.empty() ? AddValue(reader, d.name, error)
-                                                  : AddFile(reader, d, std::string(headers.Get("Content-Type")), error);
+      MultipartStatus status = d.filename.empty()
+                                   ? AddValue(reader, d.name, error)
+                                   : AddFile(reader, d, std::string(headers.Get("Content-Type")), error);
       if (status != MultipartStatus::kOk) return status;
     }
     if (!reader.error().empty()) return Bad(reader.error(), error);
@@ -118,7 +121,8 @@ class FormBuilder {
           // Small parts grow as usual; past kSmallPart the rest of the budget
           // is taken at once (address space only until written), so a large
           // part is never copied to a bigger buffer and never passes the budget.
-          size_t want = needed <= kSmallPart ? std::max(needed, 2 * part.memory_.capacity()) : file_memory_left_;
+          size_t want =
+              needed <= kSmallPart ? std::max(needed, 2 * part.memory_.capacity()) : file_memory_left_;
           part.memory_.reserve(std::min(want, file_memory_left_));
         }
         part.memory_ += chunk;

@@ -50,7 +50,7 @@ class MultipartReader {
   bool SkipBoundaryLine(size_t at);
 
   BodyReader& body_;
-  std::string boundary_;  // "--" and the boundary
+  std::string boundary_;   // "--" and the boundary
   std::string delimiter_;  // line ending, "--" and the boundary
   size_t max_header_bytes_;
   State state_ = State::kPreamble;

@@ -18,12 +18,12 @@
 namespace kez::http {
 
 struct Request {
-  std::string method;   // "GET", "POST", ...
-  std::string target;   // as sent: path and query
-  std::string path;     // percent-decoded path
+  std::string method;     // "GET", "POST", ...
+  std::string target;     // as sent: path and query
+  std::string path;       // percent-decoded path
   std::string raw_query;  // the text after '?', undecoded
   Headers headers;
-  std::string body;     // whole body, unless `body_reader` is set
+  std::string body;  // whole body, unless `body_reader` is set
   std::unique_ptr<BodyReader> body_reader;
   std::map<std::string, std::string, std::less<>> vars;  // path variables by name
   // Shared with the connection that reads the request, which cancels it.

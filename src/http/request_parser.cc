@@ -8,9 +8,7 @@
 #include "core/text.h"
 
 namespace kez::http {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int FramingFault(const Headers& headers) {
   std::vector<std::string> codings;
@@ -35,6 +33,5 @@ int FramingFault(const Headers& headers) {
   if (codings.size() > 1) return 501;
   return 0;
 }
-
 
 }  // namespace kez::http

@@ -34,8 +34,8 @@ class RequestParser : public boost::beast::http::request_parser<Body> {
   using boost::beast::http::request_parser<Body>::request_parser;
 
  private:
-  void on_field_impl(boost::beast::http::field name, boost::beast::string_view name_string, boost::beast::string_view value,
-                     boost::beast::error_code& ec) override {
+  void on_field_impl(boost::beast::http::field name, boost::beast::string_view name_string,
+                     boost::beast::string_view value, boost::beast::error_code& ec) override {
     if (this->is_header_done()) {
       // A trailer: checked for size, then dropped (the head is already read).
       trailer_bytes_ += name_string.size() + value.size();
@@ -48,7 +48,8 @@ class RequestParser : public boost::beast::http::request_parser<Body> {
       ec = boost::beast::http::error::header_limit;
     }
   }
-  void on_chunk_header_impl(std::uint64_t, boost::beast::string_view extensions, boost::beast::error_code& ec) override {
+  void on_chunk_header_impl(std::uint64_t, boost::beast::string_view extensions,
+                            boost::beast::error_code& ec) override {
     if (extensions.size() > kMaxChunkExtensions) ec = boost::beast::http::error::bad_chunk_extension;
   }
 
@@ -57,7 +58,9 @@ class RequestParser : public boost::beast::http::request_parser<Body> {
 
 // The parser of a request's head as the body parsers take it over.
 inline boost::beast::http::request_parser<boost::beast::http::empty_body>&& HeadOnly(
-    RequestParser<boost::beast::http::empty_body>&& p) { return std::move(p); }
+    RequestParser<boost::beast::http::empty_body>&& p) {
+  return std::move(p);
+}
 
 // Checks how a request's body is framed before any of it is read. A
 // Transfer-Encoding must end in a single "chunked" and come without

@@ -22,9 +22,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
   }
 }
 
-bool IsVariable(std::string_view seg) {
-  return seg.size() > 2 && seg.front() == '{' && seg.back() == '}';
-}
+bool IsVariable(std::string_view seg) { return seg.size() > 2 && seg.front() == '{' && seg.back() == '}'; }
 
 bool MethodAllowed(const std::vector<std::string>& methods, std::string_view method) {
   if (methods.empty()) return true;
@@ -49,13 +47,12 @@ void Router::Mount(std::string prefix, HandlerFunc handler, RouteOptions options
 }
 
 Router& Router::Subrouter(std::string prefix) {
-  entries_.push_back(Entry{Entry::Kind::kSubrouter, {}, std::move(prefix), {}, {}, {},
-                           std::make_unique<Router>()});
+  entries_.push_back(
+      Entry{Entry::Kind::kSubrouter, {}, std::move(prefix), {}, {}, {}, std::make_unique<Router>()});
   return *entries_.back().sub;
 }
 
-bool Router::FindIn(std::string_view method, std::string_view path, Match* match,
-                    bool* path_matched) const {
+bool Router::FindIn(std::string_view method, std::string_view path, Match* match, bool* path_matched) const {
   std::vector<std::string_view> segs;
   bool split = false;
   for (const auto& e : entries_) {
@@ -106,8 +103,7 @@ bool Router::FindIn(std::string_view method, std::string_view path, Match* match
   return false;
 }
 
-Router::Match Router::Find(std::string_view method, std::string_view path,
-                           std::string_view raw_query) const {
+Router::Match Router::Find(std::string_view method, std::string_view path, std::string_view raw_query) const {
   Match match;
   std::string clean = CleanPath(path);
   if (clean != path) {
@@ -138,12 +134,8 @@ void Router::Dispatch(const Match& m, Request& req, ResponseWriter& w) {
       w.header().Set("Location", m.location);
       w.WriteHeader(301);
       return;
-    case Outcome::kMethodNotAllowed:
-      w.WriteHeader(405);
-      return;
-    case Outcome::kNotFound:
-      NotFound(w);
-      return;
+    case Outcome::kMethodNotAllowed: w.WriteHeader(405); return;
+    case Outcome::kNotFound: NotFound(w); return;
     case Outcome::kFound:
       if (RefuseCrossSite(req, m.options.get_changes_state)) return WriteCrossSiteRefusal(w);
       for (auto& [k, v] : m.vars) req.vars[k] = v;

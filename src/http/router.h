@@ -58,7 +58,9 @@ class Router {
   // an empty body or the 404 "404 page not found". A request that would
   // change data and that a browser sent from another site's page gets the
   // 403 of cross_site.h instead of the handler.
-  void Serve(Request& req, ResponseWriter& w) const { Dispatch(Find(req.method, req.path, req.raw_query), req, w); }
+  void Serve(Request& req, ResponseWriter& w) const {
+    Dispatch(Find(req.method, req.path, req.raw_query), req, w);
+  }
   // The same for a match found earlier (the server matches before it reads a body).
   static void Dispatch(const Match& match, Request& req, ResponseWriter& w);
 
@@ -74,8 +76,7 @@ class Router {
   };
   // Tries the entries against `path`; sets *path_matched when some pattern
   // matched with another method.
-  bool FindIn(std::string_view method, std::string_view path, Match* match,
-              bool* path_matched) const;
+  bool FindIn(std::string_view method, std::string_view path, Match* match, bool* path_matched) const;
 
   std::vector<Entry> entries_;
 };

@@ -35,8 +35,7 @@ class Server::Impl {
   }
 
   std::string Listen(const std::string& address, const std::string& port) {
-    if (port.empty() || port.size() > 5 ||
-        port.find_first_not_of("0123456789") != std::string::npos) {
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) {
       return "listen tcp: lookup tcp/" + port + ": unknown port";
     }
     int64_t number = *ParseInt64(port);  // at most five digits
@@ -74,7 +73,8 @@ class Server::Impl {
     beast::error_code ec;
     net::ip::address ip = net::ip::make_address(host, ec);
     if (ec) return "listen tcp: address " + address + ": not an IP address";
-    std::string where = (ip.is_v6() ? "[" + ip.to_string() + "]" : ip.to_string()) + ":" + std::to_string(port);
+    std::string where =
+        (ip.is_v6() ? "[" + ip.to_string() + "]" : ip.to_string()) + ":" + std::to_string(port);
     tcp::endpoint ep(ip, port);
     acceptor_.open(ep.protocol(), ec);
     if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);

@@ -125,7 +125,8 @@ bool Session::StreamDone() {
 void Session::ArmBodyTimer() {
   auto rate = std::max<size_t>(opts_.min_body_rate, 1);
   auto by_rate = body_start_ + opts_.body_grace +
-                 std::chrono::milliseconds(static_cast<int64_t>(body_bytes_ / rate * 1000 + body_bytes_ % rate * 1000 / rate));
+                 std::chrono::milliseconds(
+                     static_cast<int64_t>(body_bytes_ / rate * 1000 + body_bytes_ % rate * 1000 / rate));
   stream_.expires_at(std::min({Clock::now() + opts_.io_timeout, body_start_ + opts_.body_deadline, by_rate}));
 }
 
@@ -138,8 +139,7 @@ void Session::ReadHeader() {
   awaiting_request_ = true;
   if (shared_.stopping && buffer_.size() == 0) return Close();
   header_parser_.emplace();
-  header_parser_->header_limit(
-      static_cast<std::uint32_t>(std::min(opts_.header_limit, kMaxPendingBytes)));
+  header_parser_->header_limit(static_cast<std::uint32_t>(std::min(opts_.header_limit, kMaxPendingBytes)));
   // The size limit depends on the route, known only after the header.
   // (An empty optional would compare below every length, so: the maximum.)
   header_parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
@@ -147,16 +147,13 @@ void Session::ReadHeader() {
   stream_parser_.reset();
   stream_.expires_after(opts_.header_timeout);
   bhttp::async_read_header(stream_, buffer_, *header_parser_,
-                           [self = shared_from_this()](beast::error_code ec, size_t) {
-                             self->OnHeader(ec);
-                           });
+                           [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
 }
 
 void Session::OnHeader(beast::error_code ec) {
   awaiting_request_ = false;
-  if (ec == bhttp::error::end_of_stream || ec == net::error::eof ||
-      ec == beast::error::timeout || ec == net::error::operation_aborted ||
-      ec == net::error::connection_reset) {
+  if (ec == bhttp::error::end_of_stream || ec == net::error::eof || ec == beast::error::timeout ||
+      ec == net::error::operation_aborted || ec == net::error::connection_reset) {
     return Close();
   }
   if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow) {
@@ -172,7 +169,6 @@ void Session::OnHeader(beast::error_code ec) {
 }
 
 void Session::StartRequest() {
-
   auto& head = header_parser_->get();
   auto req = std::make_shared<Request>();
   req->method = std::string(head.method_string());
@@ -200,17 +196,16 @@ void Session::StartRequest() {
 
   auto match = std::make_shared<Router::Match>(router_.Find(req->method, req->path, req->raw_query));
   bool has_body = header_parser_->chunked() || header_parser_->content_length().value_or(0) > 0;
-  bool expect_continue =
-      has_body && EqualsIgnoreCase(req->headers.Get("Expect"), "100-continue");
+  bool expect_continue = has_body && EqualsIgnoreCase(req->headers.Get("Expect"), "100-continue");
   auto go_on = [self = shared_from_this(), req, match] { self->ReadBody(req, match); };
   if (!expect_continue) return go_on();
   auto msg = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
   stream_.expires_after(opts_.io_timeout);
-  net::async_write(stream_, net::buffer(*msg), [self = shared_from_this(), msg, go_on](
-                                                   beast::error_code ec, size_t) {
-    if (ec) return self->Close();
-    go_on();
-  });
+  net::async_write(stream_, net::buffer(*msg),
+                   [self = shared_from_this(), msg, go_on](beast::error_code ec, size_t) {
+                     if (ec) return self->Close();
+                     go_on();
+                   });
 }
 
 void Session::Watch(std::shared_ptr<Context> ctx) {
@@ -219,21 +214,21 @@ void Session::Watch(std::shared_ptr<Context> ctx) {
   size_t room = std::min<size_t>(4096, buffer_.max_size() - buffer_.size());
   if (room == 0) return;
   watching_ = true;
-  stream_.async_read_some(buffer_.prepare(room), [self = shared_from_this(), ctx](
-                                                       beast::error_code ec, size_t n) {
-    self->watching_ = false;
-    if (!ec) {
-      self->buffer_.commit(n);
-    } else if (ec != net::error::operation_aborted) {
-      self->client_gone_ = true;
-      ctx->Cancel();  // quick: what runs under it only queues its reaction
-    }
-    if (self->after_watch_) {
-      auto next = std::move(self->after_watch_);
-      self->after_watch_ = nullptr;
-      next();
-    }
-  });
+  stream_.async_read_some(buffer_.prepare(room),
+                          [self = shared_from_this(), ctx](beast::error_code ec, size_t n) {
+                            self->watching_ = false;
+                            if (!ec) {
+                              self->buffer_.commit(n);
+                            } else if (ec != net::error::operation_aborted) {
+                              self->client_gone_ = true;
+                              ctx->Cancel();  // quick: what runs under it only queues its reaction
+                            }
+                            if (self->after_watch_) {
+                              auto next = std::move(self->after_watch_);
+                              self->after_watch_ = nullptr;
+                              next();
+                            }
+                          });
 }
 
 void Session::SendLast(bool keep) {
@@ -362,7 +357,8 @@ void Session::ReadWholeBody(std::shared_ptr<Request> req, std::shared_ptr<Router
 bool Session::RunHandler(const Router::Match& match, Request& req, bool buffered) {
   std::function<bool()> flush;
   if (!buffered) flush = [this] { return FlushBlocking(); };
-  ReplyWriter w(&reply_, head_request_, [this] { return !keep_alive_ || stopping(); }, std::move(flush));
+  ReplyWriter w(
+      &reply_, head_request_, [this] { return !keep_alive_ || stopping(); }, std::move(flush));
   try {
     Router::Dispatch(match, req, w);
     w.Finish();

@@ -13,8 +13,8 @@ bool IsWhitespace(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' 
 // followed by a blank or '>'.
 bool StartsWithHtmlTag(std::string_view data) {
   static constexpr std::array<std::string_view, 17> kTags = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",    "<DIV",  "<FONT", "<TABLE",
-      "<A",             "<STYLE", "<TITLE", "<B",    "<BODY",   "<BR",    "<P",    "<!--"};
+      "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+      "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
   for (auto tag : kTags) {
     if (data.size() <= tag.size()) continue;
     bool same = EqualsIgnoreCase(data.substr(0, tag.size()), tag);
@@ -72,16 +72,26 @@ std::string_view ContentTypeByExtension(std::string_view filename) {
     std::string_view ext, type;
   };
   static constexpr std::array<Entry, 20> kTypes = {{
-      {".html", "text/html; charset=utf-8"},   {".htm", "text/html; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},     {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".json", "application/json"},
-      {".png", "image/png"},                   {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},                 {".gif", "image/gif"},
-      {".svg", "image/svg+xml"},               {".ico", "image/vnd.microsoft.icon"},
-      {".webp", "image/webp"},                 {".pdf", "application/pdf"},
-      {".txt", "text/plain; charset=utf-8"},   {".xml", "text/xml; charset=utf-8"},
-      {".woff", "font/woff"},                  {".woff2", "font/woff2"},
-      {".wasm", "application/wasm"},           {".map", "application/json"},
+      {".html", "text/html; charset=utf-8"},
+      {".htm", "text/html; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".json", "application/json"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/vnd.microsoft.icon"},
+      {".webp", "image/webp"},
+      {".pdf", "application/pdf"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".xml", "text/xml; charset=utf-8"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".wasm", "application/wasm"},
+      {".map", "application/json"},
   }};
   for (const auto& e : kTypes) {
     if (e.ext == ext) return e.type;

@@ -63,18 +63,12 @@ class DepthLimitedSax {
 
 std::string_view JsonType(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::object:
-      return "object";
-    case Json::value_t::array:
-      return "array";
-    case Json::value_t::string:
-      return "string";
-    case Json::value_t::boolean:
-      return "bool";
-    case Json::value_t::null:
-      return "null";
-    default:
-      return "number";
+    case Json::value_t::object: return "object";
+    case Json::value_t::array: return "array";
+    case Json::value_t::string: return "string";
+    case Json::value_t::boolean: return "bool";
+    case Json::value_t::null: return "null";
+    default: return "number";
   }
 }
 
@@ -151,20 +145,13 @@ Error DecodeNullable(std::string_view member, std::string_view kind, const Json&
 Error DecodeField(std::string_view member, const Json& v, FieldRef f) {
   void* p = f.ptr;
   switch (f.kind) {
-    case FieldKind::kInt32:
-      return DecodeInt(member, "int32", v, static_cast<int32_t*>(p));
-    case FieldKind::kInt8:
-      return DecodeInt(member, "int8", v, static_cast<int8_t*>(p));
-    case FieldKind::kBool:
-      return DecodeBool(member, v, static_cast<bool*>(p));
-    case FieldKind::kText:
-      return DecodeText(member, v, static_cast<std::string*>(p));
-    case FieldKind::kTimestamp:
-      return DecodeTime(member, v, static_cast<Timestamp*>(p));
-    case FieldKind::kDocumentsType:
-      return DecodeText(member, v, &static_cast<DocumentsType*>(p)->value);
-    case FieldKind::kUsersType:
-      return DecodeText(member, v, &static_cast<UsersType*>(p)->value);
+    case FieldKind::kInt32: return DecodeInt(member, "int32", v, static_cast<int32_t*>(p));
+    case FieldKind::kInt8: return DecodeInt(member, "int8", v, static_cast<int8_t*>(p));
+    case FieldKind::kBool: return DecodeBool(member, v, static_cast<bool*>(p));
+    case FieldKind::kText: return DecodeText(member, v, static_cast<std::string*>(p));
+    case FieldKind::kTimestamp: return DecodeTime(member, v, static_cast<Timestamp*>(p));
+    case FieldKind::kDocumentsType: return DecodeText(member, v, &static_cast<DocumentsType*>(p)->value);
+    case FieldKind::kUsersType: return DecodeText(member, v, &static_cast<UsersType*>(p)->value);
     case FieldKind::kNullableString: {
       auto* n = static_cast<NullableString*>(p);
       return DecodeNullable(member, "NullableString", v, "String", Ref(n->String), &n->Valid);

@@ -28,8 +28,8 @@ constexpr uint64_t kHighs = 0x8080808080808080ull;
 // yes/no answer, which is all the scan needs: it then looks byte by byte.
 inline bool AnySpecial(uint64_t w) {
   auto has_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  uint64_t hit = w & kHighs;                 // non-ASCII
-  hit |= (w - kOnes * 0x20) & ~w & kHighs;   // below 0x20
+  uint64_t hit = w & kHighs;                // non-ASCII
+  hit |= (w - kOnes * 0x20) & ~w & kHighs;  // below 0x20
   hit |= has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\')) | has_zero(w ^ (kOnes * '<')) |
          has_zero(w ^ (kOnes * '>')) | has_zero(w ^ (kOnes * '&'));
   return hit != 0;
@@ -138,24 +138,12 @@ void AppendString(std::string_view s, std::string* out) {
     }
     out->append(p + run, i - run);
     switch (c) {
-      case '"':
-        out->append("\\\"", 2);
-        break;
-      case '\\':
-        out->append("\\\\", 2);
-        break;
-      case '\n':
-        out->append("\\n", 2);
-        break;
-      case '\r':
-        out->append("\\r", 2);
-        break;
-      case '\t':
-        out->append("\\t", 2);
-        break;
-      default:
-        AppendUnicodeEscape(c, out);
-        break;  // other controls and < > &
+      case '"': out->append("\\\"", 2); break;
+      case '\\': out->append("\\\\", 2); break;
+      case '\n': out->append("\\n", 2); break;
+      case '\r': out->append("\\r", 2); break;
+      case '\t': out->append("\\t", 2); break;
+      default: AppendUnicodeEscape(c, out); break;  // other controls and < > &
     }
     ++i;
     run = i;
@@ -240,27 +228,13 @@ void Writer::Raw(std::string_view json) {
 void Writer::Field(FieldRef f) {
   const void* p = f.ptr;
   switch (f.kind) {
-    case FieldKind::kInt32:
-      Int(*static_cast<const int32_t*>(p));
-      return;
-    case FieldKind::kInt8:
-      Int(*static_cast<const int8_t*>(p));
-      return;
-    case FieldKind::kBool:
-      Bool(*static_cast<const bool*>(p));
-      return;
-    case FieldKind::kText:
-      String(*static_cast<const std::string*>(p));
-      return;
-    case FieldKind::kTimestamp:
-      Time(*static_cast<const Timestamp*>(p));
-      return;
-    case FieldKind::kDocumentsType:
-      String(static_cast<const DocumentsType*>(p)->value);
-      return;
-    case FieldKind::kUsersType:
-      String(static_cast<const UsersType*>(p)->value);
-      return;
+    case FieldKind::kInt32: Int(*static_cast<const int32_t*>(p)); return;
+    case FieldKind::kInt8: Int(*static_cast<const int8_t*>(p)); return;
+    case FieldKind::kBool: Bool(*static_cast<const bool*>(p)); return;
+    case FieldKind::kText: String(*static_cast<const std::string*>(p)); return;
+    case FieldKind::kTimestamp: Time(*static_cast<const Timestamp*>(p)); return;
+    case FieldKind::kDocumentsType: String(static_cast<const DocumentsType*>(p)->value); return;
+    case FieldKind::kUsersType: String(static_cast<const UsersType*>(p)->value); return;
     case FieldKind::kRaw: {
       auto* v = static_cast<const RawValue*>(p);
       v->Valid ? String(v->Bytes) : Null();
@@ -276,8 +250,7 @@ void Writer::Field(FieldRef f) {
       v->has_value() ? Int(**v) : Null();
       return;
     }
-    default:
-      break;
+    default: break;
   }
   // Nullable values: both members, whatever Valid says. The member names are
   // plain, so they go out as they are.
@@ -369,7 +342,8 @@ void Writer::Record(const RecordInfo& info, const void* record) {
 void Writer::ReserveForList(size_t first_record_bytes, size_t records_left) {
   // Rows of one list are alike: room for the rest, with a margin, spares the
   // copies of growing a long text step by step.
-  out_->reserve(out_->size() + first_record_bytes * records_left + first_record_bytes * records_left / 8 + 16);
+  out_->reserve(out_->size() + first_record_bytes * records_left + first_record_bytes * records_left / 8 +
+                16);
 }
 
 Object& Object::SetInt(std::string key, int64_t value) {

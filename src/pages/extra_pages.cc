@@ -25,7 +25,8 @@ std::vector<std::string> ListHtml(const fs::path& dir, std::string_view sub) {
 
 }  // namespace
 
-Result<std::unique_ptr<ExtraPages>> ExtraPages::Load(const fs::path& dir, std::span<const std::string_view> keys) {
+Result<std::unique_ptr<ExtraPages>> ExtraPages::Load(const fs::path& dir,
+                                                     std::span<const std::string_view> keys) {
   std::unique_ptr<ExtraPages> pages(new ExtraPages);
   std::vector<std::string> files = ListHtml(dir, "layouts");
   for (std::string& partial : ListHtml(dir, "partials")) files.push_back(std::move(partial));

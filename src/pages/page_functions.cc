@@ -42,8 +42,8 @@ int DaysIn(int month, int year) {
 bool ParseDateTime(std::string_view s, int* year, int* month, int* day) {
   size_t i = 0;
   int hour = 0, minute, second;
-  if (!Digits(s, &i, 4, year) || !Expect(s, &i, '-') || !Digits(s, &i, 2, month) ||
-      !Expect(s, &i, '-') || !Digits(s, &i, 2, day) || !Expect(s, &i, ' ')) {
+  if (!Digits(s, &i, 4, year) || !Expect(s, &i, '-') || !Digits(s, &i, 2, month) || !Expect(s, &i, '-') ||
+      !Digits(s, &i, 2, day) || !Expect(s, &i, ' ')) {
     return false;
   }
   if (!Digits(s, &i, 1, &hour)) return false;

@@ -24,8 +24,9 @@ class NullableType : public ObjectType {
   Value (*get_)(const N&);
 };
 
-const NullableType<NullableString> kNullableString(
-    "NullableString", "String", [](const NullableString& n) { return Value::Borrowed(n.String); });
+const NullableType<NullableString> kNullableString("NullableString", "String", [](const NullableString& n) {
+  return Value::Borrowed(n.String);
+});
 const NullableType<NullableInt32> kNullableInt32("NullableInt32", "Int32",
                                                  [](const NullableInt32& n) { return Value(n.Int32); });
 const NullableType<NullableBool> kNullableBool("NullableBool", "Bool",

@@ -31,9 +31,8 @@ std::vector<std::string> ListHtml(const fs::path& dir, std::string_view sub) {
 // The files a page's set takes after the page file itself, if they exist.
 std::vector<std::string> Extras(std::string_view key) {
   if (key == "documents/view.html") {
-    return {"documents/quote-view.html", "documents/invoice-view.html",
-            "documents/purchase-order-view.html", "documents/orderack-view.html",
-            "documents/packinglist-view.html"};
+    return {"documents/quote-view.html", "documents/invoice-view.html", "documents/purchase-order-view.html",
+            "documents/orderack-view.html", "documents/packinglist-view.html"};
   }
   fs::path path(key);
   if (path.filename() != "index.html") return {};
@@ -44,19 +43,32 @@ std::vector<std::string> Extras(std::string_view key) {
 
 const std::array<std::string_view, 26>& TemplateManager::PageKeys() {
   static constexpr std::array<std::string_view, 26> kKeys = {
-      "customers/index.html",       "customers/show.html",
-      "customers/form.html",        "customers/table.html",
-      "products/index.html",        "products/show.html",
-      "products/form.html",         "products/table.html",
-      "purchase-orders/index.html", "purchase-orders/show.html",
-      "purchase-orders/form.html",  "purchase-orders/table.html",
-      "enquiries/index.html",       "enquiries/show.html",
-      "enquiries/form.html",        "enquiries/table.html",
-      "documents/index.html",       "documents/show.html",
-      "documents/table.html",       "documents/view.html",
-      "documents/quote-view.html",  "documents/invoice-view.html",
-      "documents/purchase-order-view.html", "documents/orderack-view.html",
-      "documents/packinglist-view.html",    "index.html",
+      "customers/index.html",
+      "customers/show.html",
+      "customers/form.html",
+      "customers/table.html",
+      "products/index.html",
+      "products/show.html",
+      "products/form.html",
+      "products/table.html",
+      "purchase-orders/index.html",
+      "purchase-orders/show.html",
+      "purchase-orders/form.html",
+      "purchase-orders/table.html",
+      "enquiries/index.html",
+      "enquiries/show.html",
+      "enquiries/form.html",
+      "enquiries/table.html",
+      "documents/index.html",
+      "documents/show.html",
+      "documents/table.html",
+      "documents/view.html",
+      "documents/quote-view.html",
+      "documents/invoice-view.html",
+      "documents/purchase-order-view.html",
+      "documents/orderack-view.html",
+      "documents/packinglist-view.html",
+      "index.html",
   };
   return kKeys;
 }

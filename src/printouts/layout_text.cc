@@ -52,8 +52,7 @@ int Weekday(int year, int month, int day) {
 std::string DayMonthYear(const CivilTime& c, int month_letters) {
   char year[16];
   std::snprintf(year, sizeof year, "%04d", c.year);
-  return std::to_string(c.day) + " " + std::string(MonthName(c.month).substr(0, month_letters)) + " " +
-         year;
+  return std::to_string(c.day) + " " + std::string(MonthName(c.month).substr(0, month_letters)) + " " + year;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 namespace kez {
 
-Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl, const PdfOutputDir& pdf_output_dir) {
+Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
+                     const PdfOutputDir& pdf_output_dir) {
   Handlers h;
   h.customer = NewCustomerHandler(queries, tmpl);
   h.product = NewProductHandler(queries);

@@ -40,6 +40,7 @@ struct Handlers {
 // Builds every handler object over the shared Queries (which runs on db);
 // the page handlers render with tmpl, which must outlive the handlers; the
 // document handlers write and find PDFs where pdf_output_dir says.
-Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl, const PdfOutputDir& pdf_output_dir);
+Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
+                     const PdfOutputDir& pdf_output_dir);
 
 }  // namespace kez

@@ -147,7 +147,8 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   r.Handle("/addresses/add_another/{increment}", kGet, Op(address, &AddressHandler::AddAnother));
   r.Handle("/addresses/remove_another/{increment}", kGet, Op(address, &AddressHandler::RemoveAnother));
   r.Handle("/addresses/edit/{id}", kGetPost, Op(address, &AddressHandler::Update));
-  r.Handle("/addresses/customer_addresses/{customerID}", kGet, Op(address, &AddressHandler::CustomerAddresses));
+  r.Handle("/addresses/customer_addresses/{customerID}", kGet,
+           Op(address, &AddressHandler::CustomerAddresses));
   r.Handle("/attachments", kGet, Op(attachment, &AttachmentHandler::List));
   r.Handle("/attachments/view/{id}", kGet, Op(attachment, &AttachmentHandler::Get));
   r.Handle("/attachments/archived", kGet, Op(attachment, &AttachmentHandler::Archived));

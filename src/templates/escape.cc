@@ -88,7 +88,7 @@ class EscapePass {
     if (out.state == State::kError) return out;
     if (recursed_.count(tree->name) && !out.Same(c)) {
       return EscapeState::Error(Where(*tree, tree->root.front().pos) +
-                            "cannot compute output context for template " + tree->name);
+                                "cannot compute output context for template " + tree->name);
     }
     output_[tree->name] = out;
     return out;
@@ -159,7 +159,8 @@ class EscapePass {
       } else if (IsCommentState(c.state) && c.delim == Delim::kNone) {
         // Comments are dropped; a block comment still separates tokens.
         if (c.state == State::kJsBlockComment) {
-          out.push_back(s.substr(written, i1 - written).find_first_of("\n\r") != std::string_view::npos ? '\n' : ' ');
+          out.push_back(
+              s.substr(written, i1 - written).find_first_of("\n\r") != std::string_view::npos ? '\n' : ' ');
         } else if (c.state == State::kCssBlockComment) {
           out.push_back(' ');
         }
@@ -208,7 +209,8 @@ class EscapePass {
       if (IsPredefined(pipe.cmds[i], &which) &&
           (i + 1 < pipe.cmds.size() ||
            (c.state == State::kAttr && c.delim == Delim::kSpaceOrTagEnd && which == "html"))) {
-        return Fail(n->pos, "predefined escaper \"" + std::string(which) + "\" disallowed in template at " + at);
+        return Fail(n->pos,
+                    "predefined escaper \"" + std::string(which) + "\" disallowed in template at " + at);
       }
     }
     std::vector<Escaper> s;
@@ -230,8 +232,7 @@ class EscapePass {
             s.push_back(css_string ? Escaper::kCssString : Escaper::kUrlNormalize);
             break;
           case UrlPart::kQueryOrFrag: s.push_back(Escaper::kUrlEscape); break;
-          case UrlPart::kUnknown:
-            return Fail(n->pos, at + " appears in an ambiguous context within a URL");
+          case UrlPart::kUnknown: return Fail(n->pos, at + " appears in an ambiguous context within a URL");
         }
         break;
       }
@@ -241,8 +242,7 @@ class EscapePass {
         break;
       case State::kJsDqStr:
       case State::kJsSqStr: s.push_back(Escaper::kJsString); break;
-      case State::kJsBqStr:
-        return Fail(n->pos, at + " appears in a JS template literal");
+      case State::kJsBqStr: return Fail(n->pos, at + " appears in a JS template literal");
       case State::kJsRegexp: s.push_back(Escaper::kJsRegexp); break;
       case State::kCss: s.push_back(Escaper::kCssValue); break;
       case State::kText:
@@ -259,8 +259,10 @@ class EscapePass {
         }
         s.push_back(Escaper::kComment);
     }
-    if (c.delim == Delim::kSpaceOrTagEnd) s.push_back(Escaper::kAttrNoSpace);
-    else if (c.delim != Delim::kNone) s.push_back(Escaper::kHtml);
+    if (c.delim == Delim::kSpaceOrTagEnd)
+      s.push_back(Escaper::kAttrNoSpace);
+    else if (c.delim != Delim::kNone)
+      s.push_back(Escaper::kHtml);
     // Functions at the end of the pipeline that escape for a context
     // themselves take the place of the first escapers, in order.
     size_t first_own = pipe.cmds.size();

@@ -88,9 +88,7 @@ Transition TCssStr(EscapeState c, std::string_view s) {
   }
 }
 
-bool IsCssSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+bool IsCssSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 std::string DecodeCss(std::string_view s) {
   if (s.find('\\') == std::string_view::npos) return std::string(s);

@@ -23,10 +23,14 @@ std::pair<size_t, Element> EatTagName(std::string_view s, size_t i) {
   std::string name;
   for (char c : s.substr(i, j - i)) name.push_back(ToLowerAscii(c));
   Element e = Element::kNone;
-  if (name == "script") e = Element::kScript;
-  else if (name == "style") e = Element::kStyle;
-  else if (name == "textarea") e = Element::kTextarea;
-  else if (name == "title") e = Element::kTitle;
+  if (name == "script")
+    e = Element::kScript;
+  else if (name == "style")
+    e = Element::kStyle;
+  else if (name == "textarea")
+    e = Element::kTextarea;
+  else if (name == "title")
+    e = Element::kTitle;
   return {j, e};
 }
 
@@ -250,10 +254,9 @@ AttrType AttrTypeOf(std::string_view name) {
     if (name.substr(0, colon) == "xmlns") return AttrType::kUrl;
     name.remove_prefix(colon + 1);
   }
-  static constexpr std::string_view kUrls[] = {"action", "archive", "background", "cite", "classid",
-                                               "codebase", "data", "formaction", "href", "icon",
-                                               "longdesc", "manifest", "poster", "profile", "src",
-                                               "srcset", "usemap", "xmlns"};
+  static constexpr std::string_view kUrls[] = {
+      "action", "archive",  "background", "cite",   "classid", "codebase", "data",   "formaction", "href",
+      "icon",   "longdesc", "manifest",   "poster", "profile", "src",      "srcset", "usemap",     "xmlns"};
   for (std::string_view u : kUrls) {
     if (name == u) return AttrType::kUrl;
   }

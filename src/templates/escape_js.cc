@@ -25,15 +25,30 @@ JsCtx NextJsCtx(std::string_view s, JsCtx preceding) {
     case '.':
       if (n != 1 && s[n - 2] >= '0' && s[n - 2] <= '9') return JsCtx::kDivOp;
       return JsCtx::kRegexp;
-    case ',': case '<': case '>': case '=': case '*': case '%': case '&': case '|': case '^':
-    case '?': case '!': case '~': case '(': case '[': case ':': case ';': case '{': case '}':
-      return JsCtx::kRegexp;
+    case ',':
+    case '<':
+    case '>':
+    case '=':
+    case '*':
+    case '%':
+    case '&':
+    case '|':
+    case '^':
+    case '?':
+    case '!':
+    case '~':
+    case '(':
+    case '[':
+    case ':':
+    case ';':
+    case '{':
+    case '}': return JsCtx::kRegexp;
     default: {
       size_t j = n;
       while (j > 0 && IsJsIdentPart(s[j - 1])) --j;
-      static constexpr std::string_view kPreceders[] = {"break", "case", "continue", "delete", "do",
-                                                        "else", "finally", "in", "instanceof",
-                                                        "return", "throw", "try", "typeof", "void"};
+      static constexpr std::string_view kPreceders[] = {
+          "break", "case",       "continue", "delete", "do",  "else",   "finally",
+          "in",    "instanceof", "return",   "throw",  "try", "typeof", "void"};
       std::string_view word = s.substr(j);
       for (std::string_view k : kPreceders) {
         if (word == k) return JsCtx::kRegexp;
@@ -53,9 +68,18 @@ Transition TJs(EscapeState c, std::string_view s) {
   }
   c.js_ctx = NextJsCtx(s.substr(0, i), c.js_ctx);
   switch (s[i]) {
-    case '"': c.state = State::kJsDqStr; c.js_ctx = JsCtx::kRegexp; break;
-    case '\'': c.state = State::kJsSqStr; c.js_ctx = JsCtx::kRegexp; break;
-    case '`': c.state = State::kJsBqStr; c.js_ctx = JsCtx::kRegexp; break;
+    case '"':
+      c.state = State::kJsDqStr;
+      c.js_ctx = JsCtx::kRegexp;
+      break;
+    case '\'':
+      c.state = State::kJsSqStr;
+      c.js_ctx = JsCtx::kRegexp;
+      break;
+    case '`':
+      c.state = State::kJsBqStr;
+      c.js_ctx = JsCtx::kRegexp;
+      break;
     default:  // '/'
       if (i + 1 < s.size() && s[i + 1] == '/') {
         c.state = State::kJsLineComment;

@@ -96,12 +96,26 @@ std::pair<EscapeState, size_t> ContextAfterText(const EscapeState& c, std::strin
     for (char ch : s.substr(0, i)) type.push_back(ToLowerAscii(ch));
     while (!type.empty() && IsHtmlSpace(type.back())) type.pop_back();
     if (size_t semi = type.find(';'); semi != std::string::npos) type.resize(semi);
-    static constexpr std::string_view kJsTypes[] = {
-        "", "application/ecmascript", "application/javascript", "application/json",
-        "application/ld+json", "application/x-ecmascript", "application/x-javascript", "module",
-        "text/ecmascript", "text/javascript", "text/javascript1.0", "text/javascript1.1",
-        "text/javascript1.2", "text/javascript1.3", "text/javascript1.4", "text/javascript1.5",
-        "text/jscript", "text/livescript", "text/x-ecmascript", "text/x-javascript"};
+    static constexpr std::string_view kJsTypes[] = {"",
+                                                    "application/ecmascript",
+                                                    "application/javascript",
+                                                    "application/json",
+                                                    "application/ld+json",
+                                                    "application/x-ecmascript",
+                                                    "application/x-javascript",
+                                                    "module",
+                                                    "text/ecmascript",
+                                                    "text/javascript",
+                                                    "text/javascript1.0",
+                                                    "text/javascript1.1",
+                                                    "text/javascript1.2",
+                                                    "text/javascript1.3",
+                                                    "text/javascript1.4",
+                                                    "text/javascript1.5",
+                                                    "text/jscript",
+                                                    "text/livescript",
+                                                    "text/x-ecmascript",
+                                                    "text/x-javascript"};
     bool js = false;
     for (std::string_view t : kJsTypes) js = js || type == t;
     if (!js) after.element = Element::kNone;
@@ -151,16 +165,37 @@ EscapeState Join(const EscapeState& a, const EscapeState& b, std::string_view no
     EscapeState e = Join(na, nb, node_name);
     if (e.state != State::kError) return e;
   }
-  return EscapeState::Error("{{" + std::string(node_name) + "}} branches end in different contexts: " +
-                        a.Describe() + ", " + b.Describe());
+  return EscapeState::Error("{{" + std::string(node_name) +
+                            "}} branches end in different contexts: " + a.Describe() + ", " + b.Describe());
 }
 
 std::string EscapeState::Describe() const {
-  static constexpr std::string_view kStates[] = {
-      "text", "tag", "attr name", "after attr name", "before attr value", "html comment", "rcdata",
-      "attr", "url", "js", "js dq string", "js sq string", "js template literal", "js regexp",
-      "js block comment", "js line comment", "css", "css dq string", "css sq string", "css dq url",
-      "css sq url", "css url", "css block comment", "css line comment", "error", "dead"};
+  static constexpr std::string_view kStates[] = {"text",
+                                                 "tag",
+                                                 "attr name",
+                                                 "after attr name",
+                                                 "before attr value",
+                                                 "html comment",
+                                                 "rcdata",
+                                                 "attr",
+                                                 "url",
+                                                 "js",
+                                                 "js dq string",
+                                                 "js sq string",
+                                                 "js template literal",
+                                                 "js regexp",
+                                                 "js block comment",
+                                                 "js line comment",
+                                                 "css",
+                                                 "css dq string",
+                                                 "css sq string",
+                                                 "css dq url",
+                                                 "css sq url",
+                                                 "css url",
+                                                 "css block comment",
+                                                 "css line comment",
+                                                 "error",
+                                                 "dead"};
   std::string out(kStates[static_cast<size_t>(state)]);
   static constexpr std::string_view kDelims[] = {"", " dq", " sq", " unquoted"};
   out.append(kDelims[static_cast<size_t>(delim)]);

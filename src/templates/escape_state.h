@@ -14,32 +14,32 @@
 namespace kez::templates {
 
 enum class State : uint8_t {
-  kText,            // element text
-  kTag,             // inside a tag, before an attribute name
-  kAttrName,        // inside an attribute name
-  kAfterName,       // after an attribute name, before any "="
-  kBeforeValue,     // after "=", before the value
-  kHtmlComment,     // <!-- ... -->
-  kRcdata,          // <title> and <textarea> content
-  kAttr,            // an ordinary attribute value
-  kUrl,             // a URL attribute value
-  kJs,              // script: an expression or statement
-  kJsDqStr,         // script: "..."
-  kJsSqStr,         // script: '...'
-  kJsBqStr,         // script: `...`
-  kJsRegexp,        // script: /.../
-  kJsBlockComment,  // script: /* ... */
-  kJsLineComment,   // script: // ...
-  kCss,             // style: a value or rule
-  kCssDqStr,        // style: "..."
-  kCssSqStr,        // style: '...'
-  kCssDqUrl,        // style: url("...")
-  kCssSqUrl,        // style: url('...')
-  kCssUrl,          // style: url(...)
-  kCssBlockComment, // style: /* ... */
-  kCssLineComment,  // style: // ...
-  kError,           // the template cannot be escaped; see EscapeState::error
-  kDead,            // after break or continue: nothing follows
+  kText,             // element text
+  kTag,              // inside a tag, before an attribute name
+  kAttrName,         // inside an attribute name
+  kAfterName,        // after an attribute name, before any "="
+  kBeforeValue,      // after "=", before the value
+  kHtmlComment,      // <!-- ... -->
+  kRcdata,           // <title> and <textarea> content
+  kAttr,             // an ordinary attribute value
+  kUrl,              // a URL attribute value
+  kJs,               // script: an expression or statement
+  kJsDqStr,          // script: "..."
+  kJsSqStr,          // script: '...'
+  kJsBqStr,          // script: `...`
+  kJsRegexp,         // script: /.../
+  kJsBlockComment,   // script: /* ... */
+  kJsLineComment,    // script: // ...
+  kCss,              // style: a value or rule
+  kCssDqStr,         // style: "..."
+  kCssSqStr,         // style: '...'
+  kCssDqUrl,         // style: url("...")
+  kCssSqUrl,         // style: url('...')
+  kCssUrl,           // style: url(...)
+  kCssBlockComment,  // style: /* ... */
+  kCssLineComment,   // style: // ...
+  kError,            // the template cannot be escaped; see EscapeState::error
+  kDead,             // after break or continue: nothing follows
 };
 
 enum class Delim : uint8_t { kNone, kDoubleQuote, kSingleQuote, kSpaceOrTagEnd };

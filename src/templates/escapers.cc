@@ -158,7 +158,8 @@ bool IsSafeUrl(std::string_view s) {
   if (colon == std::string_view::npos) return true;
   std::string_view scheme = s.substr(0, colon);
   if (scheme.find('/') != std::string_view::npos) return true;
-  return EqualsIgnoreCase(scheme, "http") || EqualsIgnoreCase(scheme, "https") || EqualsIgnoreCase(scheme, "mailto");
+  return EqualsIgnoreCase(scheme, "http") || EqualsIgnoreCase(scheme, "https") ||
+         EqualsIgnoreCase(scheme, "mailto");
 }
 
 // Percent-encodes bytes a URL may not hold; normalizing keeps reserved
@@ -168,12 +169,27 @@ void AppendUrlProcessed(std::string_view in, bool normalize, std::string* out) {
   for (size_t i = 0; i < in.size(); ++i) {
     char c = in[i];
     switch (c) {
-      case '!': case '#': case '$': case '&': case '*': case '+': case ',': case '/':
-      case ':': case ';': case '=': case '?': case '@': case '[': case ']':
+      case '!':
+      case '#':
+      case '$':
+      case '&':
+      case '*':
+      case '+':
+      case ',':
+      case '/':
+      case ':':
+      case ';':
+      case '=':
+      case '?':
+      case '@':
+      case '[':
+      case ']':
         if (normalize) continue;
         break;
-      case '-': case '.': case '_': case '~':
-        continue;
+      case '-':
+      case '.':
+      case '_':
+      case '~': continue;
       case '%':
         if (normalize && i + 2 < in.size() && IsHexDigit(in[i + 1]) && IsHexDigit(in[i + 2])) continue;
         break;
@@ -208,8 +224,8 @@ void AppendAttrName(std::string_view in, std::string* out) {
 }
 
 bool IsCssNameChar(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c >= 0x80;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c >= 0x80;
 }
 
 // A CSS value passes only when it cannot leave the declaration it is in:
@@ -220,18 +236,29 @@ void AppendCssValue(std::string_view in, std::string* out) {
   for (size_t i = 0; i < decoded.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(decoded[i]);
     switch (c) {
-      case 0: case '"': case '\'': case '(': case ')': case '/': case ';': case '@': case '[':
-      case '\\': case ']': case '`': case '{': case '}': case '<': case '>':
-        out->append(kUnsafeMarker);
-        return;
+      case 0:
+      case '"':
+      case '\'':
+      case '(':
+      case ')':
+      case '/':
+      case ';':
+      case '@':
+      case '[':
+      case '\\':
+      case ']':
+      case '`':
+      case '{':
+      case '}':
+      case '<':
+      case '>': out->append(kUnsafeMarker); return;
       case '-':
         if (i != 0 && decoded[i - 1] == '-') {
           out->append(kUnsafeMarker);
           return;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     if (c < 0x80 && IsCssNameChar(c)) id.push_back(ToLowerAscii(static_cast<char>(c)));
   }
@@ -253,7 +280,9 @@ void AppendJsonString(std::string_view s, std::string* out) {
       case '\n': out->append("\\n"); continue;
       case '\r': out->append("\\r"); continue;
       case '\t': out->append("\\t"); continue;
-      case '<': case '>': case '&':
+      case '<':
+      case '>':
+      case '&':
         out->append("\\u00");
         out->push_back(kLowerHexDigits[c >> 4]);
         out->push_back(kLowerHexDigits[c & 15]);
@@ -264,7 +293,8 @@ void AppendJsonString(std::string_view s, std::string* out) {
       out->append("\\u00");
       out->push_back(kLowerHexDigits[c >> 4]);
       out->push_back(kLowerHexDigits[c & 15]);
-    } else if (c == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+    } else if (c == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' &&
+               (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
       out->append(s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
       i += 2;
     } else {
@@ -366,8 +396,7 @@ void AppendJsValue(const Value& v, std::string* out) {
   char first = (*out)[start + 1];
   char last = out->back();
   auto ident = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
   };
   if (ident(first) || ident(last)) {
     out->push_back(' ');
@@ -409,8 +438,8 @@ void AppendJsBuiltin(std::string_view in, std::string* out) {
 
 void AppendQueryEscaped(std::string_view in, std::string* out) {
   for (char c : in) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
       out->push_back(c);
     } else if (c == ' ') {
       out->push_back('+');

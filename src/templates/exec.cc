@@ -50,9 +50,9 @@ class Executor {
     if (!error_.ok()) return false;
     std::string_view name = tree_->name;
     name = name.substr(0, name.find('$'));  // a context copy reports its original's name
-    error_ = Error("template: " + tree_->source + ":" + std::to_string(pos.line) + ":" +
-                   std::to_string(pos.col) + ": executing \"" + std::string(name) + "\" at <" +
-                   std::string(at) + ">: " + message);
+    error_ =
+        Error("template: " + tree_->source + ":" + std::to_string(pos.line) + ":" + std::to_string(pos.col) +
+              ": executing \"" + std::string(name) + "\" at <" + std::string(at) + ">: " + message);
     return false;
   }
 
@@ -217,7 +217,8 @@ class Executor {
     Value v;
     if (n.pipe && !EvalPipeline(dot, *n.pipe, false, &v)) return Flow::kError;
     if (depth_ >= kMaxDepth) {
-      Fail(n.pos, "template \"" + n.text + "\"", "exceeded maximum template depth (" + std::to_string(kMaxDepth) + ")");
+      Fail(n.pos, "template \"" + n.text + "\"",
+           "exceeded maximum template depth (" + std::to_string(kMaxDepth) + ")");
       return Flow::kError;
     }
     std::vector<Var> outer_vars = std::move(vars_);
@@ -325,7 +326,8 @@ class Executor {
         continue;
       }
       if (v.IsNil()) return Fail(arg.pos, arg.source, "nil pointer evaluating field " + field);
-      return Fail(arg.pos, arg.source, "can't evaluate field " + field + " in type " + std::string(v.TypeName()));
+      return Fail(arg.pos, arg.source,
+                  "can't evaluate field " + field + " in type " + std::string(v.TypeName()));
     }
     *out = std::move(v);
     return true;
@@ -335,9 +337,11 @@ class Executor {
   bool CheckKind(const Value& v, ArgKind kind, const Arg& at) {
     static constexpr Kind kWanted[] = {Kind::kNil, Kind::kString, Kind::kInt, Kind::kFloat, Kind::kBool};
     if (kind == ArgKind::kAny || v.kind() == kWanted[static_cast<int>(kind)]) return true;
-    if (v.IsNil()) return Fail(at.pos, at.source, "invalid value; expected " + std::string(ArgKindName(kind)));
-    return Fail(at.pos, at.source, "wrong type for value; expected " + std::string(ArgKindName(kind)) +
-                                       "; got " + std::string(v.TypeName()));
+    if (v.IsNil())
+      return Fail(at.pos, at.source, "invalid value; expected " + std::string(ArgKindName(kind)));
+    return Fail(at.pos, at.source,
+                "wrong type for value; expected " + std::string(ArgKindName(kind)) + "; got " +
+                    std::string(v.TypeName()));
   }
 
   // An argument for a parameter of that kind; number constants convert.
@@ -352,28 +356,34 @@ class Executor {
         *out = Value(arg.float_value);
         return true;
       }
-      if (kind != (arg.is_number ? ArgKind::kInt : arg.constant.kind() == Kind::kBool ? ArgKind::kBool : ArgKind::kString)) {
-        return Fail(arg.pos, arg.source, "expected " + std::string(ArgKindName(kind)) + "; found " + arg.source);
+      if (kind != (arg.is_number                        ? ArgKind::kInt
+                   : arg.constant.kind() == Kind::kBool ? ArgKind::kBool
+                                                        : ArgKind::kString)) {
+        return Fail(arg.pos, arg.source,
+                    "expected " + std::string(ArgKindName(kind)) + "; found " + arg.source);
       }
     }
     return EvalArg(dot, arg, out) && CheckKind(*out, kind, arg);
   }
 
   // Calls fn with the operands args and then final, if any.
-  bool CallFunction(const Value& dot, const Arg& fn, std::span<const Arg> args, const Value* final, Value* out) {
+  bool CallFunction(const Value& dot, const Arg& fn, std::span<const Arg> args, const Value* final,
+                    Value* out) {
     const Function& f = *fn.function;
     size_t given = args.size() + (final ? 1 : 0);
     if (f.lazy != Function::Lazy::kNo) return CallAndOr(dot, fn, args, final, out);
     size_t want = f.params.size();
     if (f.variadic ? given < want - 1 : given != want) {
-      return Fail(fn.pos, fn.source, "wrong number of args for " + fn.name + ": want " +
-                                         (f.variadic ? "at least " + std::to_string(want - 1) : std::to_string(want)) +
-                                         " got " + std::to_string(given));
+      return Fail(fn.pos, fn.source,
+                  "wrong number of args for " + fn.name + ": want " +
+                      (f.variadic ? "at least " + std::to_string(want - 1) : std::to_string(want)) + " got " +
+                      std::to_string(given));
     }
     // Most calls take a few arguments: keep them off the heap.
     std::array<Value, 4> small;
     std::vector<Value> large(given > small.size() ? given : 0);
-    std::span<Value> values = given > small.size() ? std::span<Value>(large) : std::span<Value>(small).first(given);
+    std::span<Value> values =
+        given > small.size() ? std::span<Value>(large) : std::span<Value>(small).first(given);
     for (size_t i = 0; i < given; ++i) {
       ArgKind kind = f.params[std::min(i, want - 1)];
       if (i < args.size()) {
@@ -394,7 +404,8 @@ class Executor {
   bool CallAndOr(const Value& dot, const Arg& fn, std::span<const Arg> args, const Value* final, Value* out) {
     bool is_and = fn.function->lazy == Function::Lazy::kAnd;
     size_t given = args.size() + (final ? 1 : 0);
-    if (given == 0) return Fail(fn.pos, fn.source, "wrong number of args for " + fn.name + ": want at least 1 got 0");
+    if (given == 0)
+      return Fail(fn.pos, fn.source, "wrong number of args for " + fn.name + ": want at least 1 got 0");
     for (size_t i = 0; i < given; ++i) {
       if (i < args.size()) {
         if (!EvalArg(dot, args[i], out)) return false;

@@ -80,12 +80,17 @@ void FormatInt(const Spec& spec, int64_t i, std::string* out) {
     for (uint64_t m = mag; m; m /= base) digits.insert(digits.begin(), set[m % base]);
   };
   switch (spec.verb) {
-    case 'd': case 'v': in_base(10, false); break;
+    case 'd':
+    case 'v': in_base(10, false); break;
     case 'b': in_base(2, false); break;
-    case 'o': case 'O': in_base(8, false); break;
+    case 'o':
+    case 'O': in_base(8, false); break;
     case 'x': in_base(16, false); break;
     case 'X': in_base(16, true); break;
-    case 'c': AppendUtf8(static_cast<uint32_t>(i), &body); Pad(spec, body, false, out); return;
+    case 'c':
+      AppendUtf8(static_cast<uint32_t>(i), &body);
+      Pad(spec, body, false, out);
+      return;
     case 'q': {
       std::string c;
       AppendUtf8(static_cast<uint32_t>(i), &c);
@@ -105,9 +110,12 @@ void FormatInt(const Spec& spec, int64_t i, std::string* out) {
     digits.insert(0, static_cast<size_t>(spec.precision) - digits.size(), '0');
   }
   if (spec.precision == 0 && mag == 0) digits.clear();
-  if (i < 0) body.push_back('-');
-  else if (spec.plus) body.push_back('+');
-  else if (spec.space) body.push_back(' ');
+  if (i < 0)
+    body.push_back('-');
+  else if (spec.plus)
+    body.push_back('+');
+  else if (spec.space)
+    body.push_back(' ');
   if (spec.verb == 'O') body.append("0o");
   if (spec.sharp) {
     if (spec.verb == 'x') body.append("0x");
@@ -131,12 +139,19 @@ void FormatFloat(const Spec& spec, double f, std::string* out) {
   char verb = spec.verb;
   if (verb == 'v') verb = 'g';
   switch (verb) {
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': break;
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G': break;
     default: BadVerb(spec, Value(f), out); return;
   }
   if ((verb == 'g' || verb == 'G') && spec.precision < 0) {
-    if (f >= 0 && spec.plus) body.push_back('+');
-    else if (f >= 0 && spec.space) body.push_back(' ');
+    if (f >= 0 && spec.plus)
+      body.push_back('+');
+    else if (f >= 0 && spec.space)
+      body.push_back(' ');
     AppendFloat(f, &body);
     if (verb == 'G') {
       for (char& c : body) {
@@ -145,8 +160,10 @@ void FormatFloat(const Spec& spec, double f, std::string* out) {
     }
   } else {
     std::string format = "%";
-    if (spec.plus) format += '+';
-    else if (spec.space) format += ' ';
+    if (spec.plus)
+      format += '+';
+    else if (spec.space)
+      format += ' ';
     if (spec.sharp) format += '#';
     format += '.';
     format += std::to_string(spec.precision < 0 ? 6 : spec.precision);
@@ -162,18 +179,22 @@ void FormatFloat(const Spec& spec, double f, std::string* out) {
 void FormatString(const Spec& spec, std::string_view s, std::string* out) {
   std::string body;
   switch (spec.verb) {
-    case 'v': case 's':
+    case 'v':
+    case 's':
       if (spec.precision >= 0) {
         size_t runes = 0, i = 0;
         for (; i < s.size(); ++i) {
-          if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && runes++ == static_cast<size_t>(spec.precision)) break;
+          if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 &&
+              runes++ == static_cast<size_t>(spec.precision))
+            break;
         }
         s = s.substr(0, i);
       }
       Pad(spec, s, false, out);
       return;
     case 'q': AppendQuoted(s, &body); break;
-    case 'x': case 'X': {
+    case 'x':
+    case 'X': {
       const char* set = spec.verb == 'x' ? kLowerHexDigits : kUpperHexDigits;
       for (unsigned char c : s) {
         body.push_back(set[c >> 4]);
@@ -230,12 +251,16 @@ void FormatComposite(const Spec& spec, const Value& v, std::string* out) {
 void FormatValue(const Spec& spec, const Value& v, std::string* out) {
   switch (v.kind()) {
     case Value::Kind::kNil:
-      if (spec.verb == 'v') Pad(spec, "<nil>", false, out);
-      else BadVerb(spec, v, out);
+      if (spec.verb == 'v')
+        Pad(spec, "<nil>", false, out);
+      else
+        BadVerb(spec, v, out);
       return;
     case Value::Kind::kBool:
-      if (spec.verb == 'v' || spec.verb == 't') Pad(spec, v.AsBool() ? "true" : "false", false, out);
-      else BadVerb(spec, v, out);
+      if (spec.verb == 'v' || spec.verb == 't')
+        Pad(spec, v.AsBool() ? "true" : "false", false, out);
+      else
+        BadVerb(spec, v, out);
       return;
     case Value::Kind::kInt: FormatInt(spec, v.AsInt(), out); return;
     case Value::Kind::kFloat: FormatFloat(spec, v.AsFloat(), out); return;
@@ -327,12 +352,18 @@ void Sprintf(std::string_view format, std::span<const Value> args, std::string* 
     Spec spec;
     for (; i < format.size(); ++i) {
       char c = format[i];
-      if (c == '-') spec.minus = true;
-      else if (c == '+') spec.plus = true;
-      else if (c == ' ') spec.space = true;
-      else if (c == '0') spec.zero = !spec.minus;
-      else if (c == '#') spec.sharp = true;
-      else break;
+      if (c == '-')
+        spec.minus = true;
+      else if (c == '+')
+        spec.plus = true;
+      else if (c == ' ')
+        spec.space = true;
+      else if (c == '0')
+        spec.zero = !spec.minus;
+      else if (c == '#')
+        spec.sharp = true;
+      else
+        break;
     }
     auto star = [&](int* target) {
       if (next_arg < args.size() && args[next_arg].kind() == Value::Kind::kInt) {

@@ -159,12 +159,14 @@ Result<Value> Slice(Args args) {
     if (!err.ok()) return {Value(), err};
     idx[i] = x;
   }
-  if (idx[0] > idx[1]) return Fail("invalid slice index: " + std::to_string(idx[0]) + " > " + std::to_string(idx[1]));
+  if (idx[0] > idx[1])
+    return Fail("invalid slice index: " + std::to_string(idx[0]) + " > " + std::to_string(idx[1]));
   if (indexes.size() == 3 && idx[1] > idx[2]) {
     return Fail("invalid slice index: " + std::to_string(idx[1]) + " > " + std::to_string(idx[2]));
   }
   if (item.kind() == Kind::kString) {
-    return Ok(std::string(item.AsString().substr(static_cast<size_t>(idx[0]), static_cast<size_t>(idx[1] - idx[0]))));
+    return Ok(std::string(
+        item.AsString().substr(static_cast<size_t>(idx[0]), static_cast<size_t>(idx[1] - idx[0]))));
   }
   std::vector<Value> part;
   for (int64_t i = idx[0]; i < idx[1]; ++i) part.push_back(item.ListAt(static_cast<size_t>(i)));

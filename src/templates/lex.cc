@@ -100,15 +100,28 @@ class Lexer {
         continue;
       }
       switch (c) {
-        case '=': ++pos_; Emit(Tok::kAssign, start, pos_); continue;
+        case '=':
+          ++pos_;
+          Emit(Tok::kAssign, start, pos_);
+          continue;
         case ':':
           if (!At(pos_, ":=")) return Fail(pos_, "expected :=");
           pos_ += 2;
           Emit(Tok::kDeclare, start, pos_);
           continue;
-        case '|': ++pos_; Emit(Tok::kPipe, start, pos_); continue;
-        case ',': ++pos_; Emit(Tok::kComma, start, pos_); continue;
-        case '(': ++pos_; ++paren_depth; Emit(Tok::kLeftParen, start, pos_); continue;
+        case '|':
+          ++pos_;
+          Emit(Tok::kPipe, start, pos_);
+          continue;
+        case ',':
+          ++pos_;
+          Emit(Tok::kComma, start, pos_);
+          continue;
+        case '(':
+          ++pos_;
+          ++paren_depth;
+          Emit(Tok::kLeftParen, start, pos_);
+          continue;
         case ')':
           if (--paren_depth < 0) return Fail(pos_, "unexpected right paren");
           ++pos_;
@@ -188,9 +201,12 @@ class Lexer {
     Accept("+-");
     std::string_view digits = "0123456789_";
     if (Accept("0")) {
-      if (Accept("xX")) digits = "0123456789abcdefABCDEF_";
-      else if (Accept("oO")) digits = "01234567_";
-      else if (Accept("bB")) digits = "01_";
+      if (Accept("xX"))
+        digits = "0123456789abcdefABCDEF_";
+      else if (Accept("oO"))
+        digits = "01234567_";
+      else if (Accept("bB"))
+        digits = "01_";
     }
     AcceptRun(digits);
     if (Accept(".")) AcceptRun(digits);
@@ -210,10 +226,11 @@ class Lexer {
     while (pos_ < s_.size() && IsAlnum(s_[pos_])) ++pos_;
     std::string_view word = s_.substr(start, pos_ - start);
     static constexpr std::pair<std::string_view, Tok> kWords[] = {
-        {"block", Tok::kBlock}, {"break", Tok::kBreak}, {"continue", Tok::kContinue},
-        {"define", Tok::kDefine}, {"else", Tok::kElse}, {"end", Tok::kEnd}, {"if", Tok::kIf},
-        {"range", Tok::kRange}, {"template", Tok::kTemplate}, {"with", Tok::kWith},
-        {"true", Tok::kBool}, {"false", Tok::kBool}, {"nil", Tok::kNil}};
+        {"block", Tok::kBlock},   {"break", Tok::kBreak}, {"continue", Tok::kContinue},
+        {"define", Tok::kDefine}, {"else", Tok::kElse},   {"end", Tok::kEnd},
+        {"if", Tok::kIf},         {"range", Tok::kRange}, {"template", Tok::kTemplate},
+        {"with", Tok::kWith},     {"true", Tok::kBool},   {"false", Tok::kBool},
+        {"nil", Tok::kNil}};
     Tok type = Tok::kIdentifier;
     for (auto [w, t] : kWords) {
       if (word == w) type = t;

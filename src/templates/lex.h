@@ -12,11 +12,39 @@
 namespace kez::templates {
 
 enum class Tok : uint8_t {
-  kText, kLeftDelim, kRightDelim, kIdentifier, kField, kVariable, kDot, kPipe, kLeftParen,
-  kRightParen, kString, kRawString, kChar, kNumber, kBool, kNil, kDeclare, kAssign, kComma, kSpace,
-  kEof, kError,
+  kText,
+  kLeftDelim,
+  kRightDelim,
+  kIdentifier,
+  kField,
+  kVariable,
+  kDot,
+  kPipe,
+  kLeftParen,
+  kRightParen,
+  kString,
+  kRawString,
+  kChar,
+  kNumber,
+  kBool,
+  kNil,
+  kDeclare,
+  kAssign,
+  kComma,
+  kSpace,
+  kEof,
+  kError,
   // keywords
-  kBlock, kBreak, kContinue, kDefine, kElse, kEnd, kIf, kRange, kTemplate, kWith,
+  kBlock,
+  kBreak,
+  kContinue,
+  kDefine,
+  kElse,
+  kEnd,
+  kIf,
+  kRange,
+  kTemplate,
+  kWith,
 };
 
 struct Token {

@@ -49,7 +49,8 @@ class FieldCache {
     return (v >> 32) == type_id ? static_cast<int>(v & 0xFFFFFFFF) : -1;
   }
   void Store(uint32_t type_id, int index) const {
-    slot_.store((static_cast<uint64_t>(type_id) << 32) | static_cast<uint32_t>(index), std::memory_order_relaxed);
+    slot_.store((static_cast<uint64_t>(type_id) << 32) | static_cast<uint32_t>(index),
+                std::memory_order_relaxed);
   }
 
  private:
@@ -60,19 +61,19 @@ class FieldCache {
 struct Arg {
   ArgType type = ArgType::kDot;
   Pos pos;
-  std::string source;               // as written, for messages
-  std::string name;                 // kVariable: "$x"; kFunction: its name
-  std::vector<std::string> fields;  // kField, kVariable, kPipe: the fields that follow
+  std::string source;                    // as written, for messages
+  std::string name;                      // kVariable: "$x"; kFunction: its name
+  std::vector<std::string> fields;       // kField, kVariable, kPipe: the fields that follow
   std::vector<FieldCache> field_caches;  // one per field
-  Value constant;                   // kConstant; numbers as written (int if integral text)
+  Value constant;                        // kConstant; numbers as written (int if integral text)
   // Numbers convert to what a function asks for, as untyped constants do.
   bool is_number = false;
-  bool number_is_int = false;   // an integer value that fits int64
-  bool number_is_float = false; // representable as a float
+  bool number_is_int = false;    // an integer value that fits int64
+  bool number_is_float = false;  // representable as a float
   int64_t int_value = 0;
   double float_value = 0;
   const Function* function = nullptr;  // kFunction
-  std::shared_ptr<const Pipe> pipe;     // kPipe
+  std::shared_ptr<const Pipe> pipe;    // kPipe
 };
 
 // One stage of a pipeline: an operand, or a function and its arguments.
@@ -83,7 +84,7 @@ struct Command {
 
 struct Pipe {
   Pos pos;
-  std::string source;  // as written, for messages
+  std::string source;              // as written, for messages
   bool is_assign = false;          // $x = ... rather than $x := ...
   std::vector<std::string> decls;  // variables declared or assigned
   std::vector<Command> cmds;
@@ -110,11 +111,11 @@ enum class Escaper : uint8_t {
 struct Node {
   NodeType type = NodeType::kText;
   Pos pos;
-  std::string text;    // kText: the text; kTemplate: the name of the template called
-  std::string target;  // kTemplate: the escaped copy to execute instead (set by the escaper)
+  std::string text;                  // kText: the text; kTemplate: the name of the template called
+  std::string target;                // kTemplate: the escaped copy to execute instead (set by the escaper)
   std::shared_ptr<const Pipe> pipe;  // kAction, kIf, kRange, kWith; kTemplate: may be null
-  std::vector<Node> list;       // kIf, kRange, kWith: the body
-  std::vector<Node> else_list;  // kIf, kRange, kWith: the else branch
+  std::vector<Node> list;            // kIf, kRange, kWith: the body
+  std::vector<Node> else_list;       // kIf, kRange, kWith: the else branch
   // Set by the escaper on kAction nodes.
   std::vector<Escaper> escapers;
   bool drop_last_command = false;  // a final html or urlquery the escapers replace

@@ -31,7 +31,9 @@ bool Unquote(std::string_view body, std::string* out) {
       case 'r': out->push_back('\r'); continue;
       case 't': out->push_back('\t'); continue;
       case 'v': out->push_back('\v'); continue;
-      case '\\': case '\'': case '"': out->push_back(c); continue;
+      case '\\':
+      case '\'':
+      case '"': out->push_back(c); continue;
       default: break;
     }
     int digits = c == 'x' ? 2 : c == 'u' ? 4 : c == 'U' ? 8 : (c >= '0' && c <= '7') ? 3 : 0;
@@ -97,10 +99,14 @@ bool ParseNumber(const Token& tok, Arg* arg, std::string* error) {
   std::string digits = body;
   if (body.size() > 1 && body[0] == '0') {
     char p = body[1];
-    if (p == 'x' || p == 'X') base = 16, digits = body.substr(2);
-    else if (p == 'o' || p == 'O') base = 8, digits = body.substr(2);
-    else if (p == 'b' || p == 'B') base = 2, digits = body.substr(2);
-    else if (body.find_first_of(".eE") == std::string::npos) base = 8, digits = body.substr(1);
+    if (p == 'x' || p == 'X')
+      base = 16, digits = body.substr(2);
+    else if (p == 'o' || p == 'O')
+      base = 8, digits = body.substr(2);
+    else if (p == 'b' || p == 'B')
+      base = 2, digits = body.substr(2);
+    else if (body.find_first_of(".eE") == std::string::npos)
+      base = 8, digits = body.substr(1);
   }
   bool looks_float = base == 10 && text.find_first_of(".eE") != std::string::npos;
   if (!looks_float && !digits.empty()) {
@@ -156,8 +162,8 @@ enum class End { kNone, kElse, kEnd };
 
 class Parser {
  public:
-  Parser(std::string_view name, std::string_view source, std::string_view text,
-         const FunctionMap& functions, std::vector<Tree>* out)
+  Parser(std::string_view name, std::string_view source, std::string_view text, const FunctionMap& functions,
+         std::vector<Tree>* out)
       : name_(name), source_(source), text_(text), functions_(functions), out_(out) {
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\n') line_starts_.push_back(i + 1);
@@ -205,7 +211,8 @@ class Parser {
 
   void Fail(size_t offset, const std::string& message) {
     if (!ok()) return;
-    error_ = Error("template: " + std::string(source_) + ":" + std::to_string(PosOf(offset).line) + ": " + message);
+    error_ = Error("template: " + std::string(source_) + ":" + std::to_string(PosOf(offset).line) + ": " +
+                   message);
   }
 
   const Token& Peek() const { return tokens_[i_]; }
@@ -312,7 +319,10 @@ class Parser {
     const Token& k = PeekNonSpace();
     n->pos = PosOf(k.pos);
     switch (k.type) {
-      case Tok::kBlock: Next(); ParseBlock(n); return End::kNone;
+      case Tok::kBlock:
+        Next();
+        ParseBlock(n);
+        return End::kNone;
       case Tok::kBreak:
       case Tok::kContinue: {
         Next();
@@ -326,19 +336,34 @@ class Parser {
       case Tok::kElse:
         Next();
         // "else if" and "else with" leave their keyword for the caller.
-        if (PeekNonSpace().type != Tok::kIf && PeekNonSpace().type != Tok::kWith) Expect(Tok::kRightDelim, "else");
+        if (PeekNonSpace().type != Tok::kIf && PeekNonSpace().type != Tok::kWith)
+          Expect(Tok::kRightDelim, "else");
         return End::kElse;
-      case Tok::kEnd: Next(); Expect(Tok::kRightDelim, "end"); return End::kEnd;
-      case Tok::kIf: Next(); ParseControl(NodeType::kIf, "if", n); return End::kNone;
-      case Tok::kRange: Next(); ParseControl(NodeType::kRange, "range", n); return End::kNone;
-      case Tok::kWith: Next(); ParseControl(NodeType::kWith, "with", n); return End::kNone;
+      case Tok::kEnd:
+        Next();
+        Expect(Tok::kRightDelim, "end");
+        return End::kEnd;
+      case Tok::kIf:
+        Next();
+        ParseControl(NodeType::kIf, "if", n);
+        return End::kNone;
+      case Tok::kRange:
+        Next();
+        ParseControl(NodeType::kRange, "range", n);
+        return End::kNone;
+      case Tok::kWith:
+        Next();
+        ParseControl(NodeType::kWith, "with", n);
+        return End::kNone;
       case Tok::kTemplate: {
         Next();
         const Token& name = NextNonSpace();
         n->type = NodeType::kTemplate;
         n->text = ParseTemplateName(name, "template clause");
-        if (ok() && PeekNonSpace().type != Tok::kRightDelim) n->pipe = ParsePipeline("template clause", Tok::kRightDelim);
-        else Next();
+        if (ok() && PeekNonSpace().type != Tok::kRightDelim)
+          n->pipe = ParsePipeline("template clause", Tok::kRightDelim);
+        else
+          Next();
         return End::kNone;
       }
       case Tok::kDefine:
@@ -373,7 +398,8 @@ class Parser {
     if (type == NodeType::kRange) --range_depth_;
     if (end == End::kElse) {
       Tok chained = PeekNonSpace().type;
-      if ((type == NodeType::kIf && chained == Tok::kIf) || (type == NodeType::kWith && chained == Tok::kWith)) {
+      if ((type == NodeType::kIf && chained == Tok::kIf) ||
+          (type == NodeType::kWith && chained == Tok::kWith)) {
         // {{else if x}} is {{else}}{{if x}}...{{end}} sharing the outer {{end}}.
         const Token& k = Next();
         Node inner;
@@ -433,20 +459,26 @@ class Parser {
         return pipe;
       }
       switch (t.type) {
-        case Tok::kBool: case Tok::kChar: case Tok::kDot: case Tok::kField: case Tok::kIdentifier:
-        case Tok::kNumber: case Tok::kNil: case Tok::kRawString: case Tok::kString:
-        case Tok::kVariable: case Tok::kLeftParen:
-          pipe->cmds.push_back(ParseCommand(&after_pipe));
-          break;
-        default:
-          Fail(t.pos, "unexpected " + Describe(t) + " in " + std::string(context));
+        case Tok::kBool:
+        case Tok::kChar:
+        case Tok::kDot:
+        case Tok::kField:
+        case Tok::kIdentifier:
+        case Tok::kNumber:
+        case Tok::kNil:
+        case Tok::kRawString:
+        case Tok::kString:
+        case Tok::kVariable:
+        case Tok::kLeftParen: pipe->cmds.push_back(ParseCommand(&after_pipe)); break;
+        default: Fail(t.pos, "unexpected " + Describe(t) + " in " + std::string(context));
       }
       if (!ok()) return pipe;
     }
   }
 
   static std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+      s.remove_suffix(1);
     return s;
   }
 
@@ -462,7 +494,8 @@ class Parser {
         return;
       }
     }
-    if (pipe.cmds[0].args[0].type == ArgType::kNil && pipe.cmds[0].args.size() == 1) Fail(at, "nil is not a command");
+    if (pipe.cmds[0].args[0].type == ArgType::kNil && pipe.cmds[0].args.size() == 1)
+      Fail(at, "nil is not a command");
   }
 
   // Sets *piped when the command ended at a "|".
@@ -567,9 +600,7 @@ class Parser {
         arg->type = ArgType::kPipe;
         arg->pipe = ParsePipeline("parenthesized pipeline", Tok::kRightParen);
         return ok();
-      default:
-        --i_;
-        return false;
+      default: --i_; return false;
     }
   }
 

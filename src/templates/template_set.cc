@@ -48,7 +48,8 @@ Error TemplateSet::Execute(const Sink& sink, std::string_view name, const Value&
   if (!finished_) return Error("template: " + name_ + ": executed before Finish");
   auto it = trees_.find(name);
   if (it == trees_.end()) {
-    return Error("template: no template \"" + std::string(name) + "\" associated with template \"" + name_ + "\"");
+    return Error("template: no template \"" + std::string(name) + "\" associated with template \"" + name_ +
+                 "\"");
   }
   return ExecuteTree(trees_, *it->second, data, sink);
 }
@@ -60,7 +61,8 @@ Sink StringSink(std::string* out) {
 }
 
 Sink StreamSink(std::ostream* out) {
-  return [out](std::string_view piece) { out->write(piece.data(), static_cast<std::streamsize>(piece.size())); };
+  return
+      [out](std::string_view piece) { out->write(piece.data(), static_cast<std::streamsize>(piece.size())); };
 }
 
 }  // namespace kez::templates

@@ -146,8 +146,8 @@ const Value* Map::Find(std::string_view key) const {
 void AppendTime(const Timestamp& t, std::string* out) {
   CivilTime c = t.Civil();
   char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day,
-                        c.hour, c.minute, c.second);
+  int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour,
+                        c.minute, c.second);
   out->append(buf, static_cast<size_t>(n));
   if (c.nanosecond != 0) {
     n = std::snprintf(buf, sizeof buf, ".%09d", c.nanosecond);

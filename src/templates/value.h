@@ -60,8 +60,7 @@ class Value {
   Value(std::nullptr_t) {}
   Value(bool b) : kind_(Kind::kBool) { u_.b = b; }
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T i) : kind_(Kind::kInt) {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T i) : kind_(Kind::kInt) {
     u_.i = static_cast<int64_t>(i);
   }
   Value(double f) : kind_(Kind::kFloat) { u_.f = f; }
@@ -78,8 +77,7 @@ class Value {
   static Value Borrowed(const Map& map);
   // A list or object described by type; hold (may be empty) keeps it alive.
   static Value List(const ListType* type, const void* list, std::shared_ptr<const void> hold = {});
-  static Value Object(const ObjectType* type, const void* object,
-                      std::shared_ptr<const void> hold = {});
+  static Value Object(const ObjectType* type, const void* object, std::shared_ptr<const void> hold = {});
 
   Kind kind() const { return kind_; }
   bool IsNil() const { return kind_ == Kind::kNil; }

@@ -18,8 +18,8 @@ TEST(TextTest, EqualsIgnoreCaseFoldsAsciiLettersOnly) {
       {"Content-Type", "content-type", true},
       {"", "", true},
       {"abc", "abcd", false},
-      {"[", "{", false},           // 0x5B and 0x7B differ by the case bit but are not letters
-      {"@", "`", false},           // likewise 0x40 and 0x60
+      {"[", "{", false},                // 0x5B and 0x7B differ by the case bit but are not letters
+      {"@", "`", false},                // likewise 0x40 and 0x60
       {"\xc3\x84", "\xc3\xa4", false},  // Ä and ä: UTF-8 is compared as it is
   };
   for (const Case& c : cases) {
@@ -30,7 +30,7 @@ TEST(TextTest, EqualsIgnoreCaseFoldsAsciiLettersOnly) {
 }
 
 TEST(TextTest, HexDigitValues) {
-  const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1},
+  const std::pair<char, int> cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1},
                                         {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {'\0', -1}};
   for (auto [c, want] : cases) {
     EXPECT_EQ(HexDigitValue(c), want) << c;

@@ -72,10 +72,8 @@ bool Feed(Parser& parser, Connection& conn, bool header_only) {
     if (ec && ec != bhttp::error::need_more) return false;
     if (used > 0 && !ec) continue;
     switch (conn.ReadSome()) {
-      case Connection::Read::kMore:
-        break;
-      case Connection::Read::kFull:
-        return false;  // 431 or 400 and close
+      case Connection::Read::kMore: break;
+      case Connection::Read::kFull: return false;  // 431 or 400 and close
       case Connection::Read::kEnd:
         if (!parser.got_some()) return false;  // a clean close between requests
         parser.put_eof(ec);
@@ -112,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t mode = data[0];
   const kez::http::ServerOptions options;
-  Connection conn(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), 1 + (mode & 0x3F) * 37);
+  Connection conn(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1),
+                  1 + (mode & 0x3F) * 37);
   const bool streamed = mode & 0x40;
 
   // Keep-alive: requests follow each other on one connection.

@@ -8,27 +8,26 @@
 #include <string_view>
 
 #include "core/record.h"
-#include "core/record.h"
 #include "fuzz_check.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
 namespace {
 
-#define FUZZ_RECORD_FIELDS(X)                       \
-  X(int32_t, id, "ID")                              \
-  X(int8_t, small, "Small")                         \
-  X(bool, flag, "Flag")                             \
-  X(std::string, name, "Name")                      \
-  X(kez::Timestamp, created, "Created")             \
-  X(kez::DocumentsType, type, "Type")               \
-  X(kez::UsersType, role, "Role")                   \
-  X(kez::NullableString, note, "Note")              \
-  X(kez::NullableInt32, count, "Count")             \
-  X(kez::NullableBool, open, "Open")                \
-  X(kez::NullableTime, due, "Due")                  \
-  X(kez::RawValue, raw, "Raw")                      \
-  X(std::optional<std::string>, title, "Title")     \
+#define FUZZ_RECORD_FIELDS(X)                   \
+  X(int32_t, id, "ID")                          \
+  X(int8_t, small, "Small")                     \
+  X(bool, flag, "Flag")                         \
+  X(std::string, name, "Name")                  \
+  X(kez::Timestamp, created, "Created")         \
+  X(kez::DocumentsType, type, "Type")           \
+  X(kez::UsersType, role, "Role")               \
+  X(kez::NullableString, note, "Note")          \
+  X(kez::NullableInt32, count, "Count")         \
+  X(kez::NullableBool, open, "Open")            \
+  X(kez::NullableTime, due, "Due")              \
+  X(kez::RawValue, raw, "Raw")                  \
+  X(std::optional<std::string>, title, "Title") \
   X(std::optional<int32_t>, quantity, "Quantity")
 
 struct FuzzRecord {

@@ -16,7 +16,9 @@ namespace {
 using namespace std::string_view_literals;
 using kez::templates::Escaper;
 
-bool Lacks(std::string_view s, std::string_view chars) { return s.find_first_of(chars) == std::string_view::npos; }
+bool Lacks(std::string_view s, std::string_view chars) {
+  return s.find_first_of(chars) == std::string_view::npos;
+}
 
 bool OnlyOf(std::string_view s, std::string_view extra) {
   for (char c : s) {

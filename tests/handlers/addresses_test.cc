@@ -23,7 +23,8 @@ class AddressesTest : public LiveServerTest {
   std::string Row(int id) {
     return db_->Scalar(
         "SELECT CONCAT_WS('|', name, address, city, type, postcode, state_id, country_id, customer_id) "
-        "FROM addresses WHERE id=" + std::to_string(id));
+        "FROM addresses WHERE id=" +
+        std::to_string(id));
   }
 };
 
@@ -60,11 +61,13 @@ TEST_F(AddressesTest, UpdateWritesEveryColumn) {
   ASSERT_EQ(SendForm("POST", "/addresses/add/5", "name=A&city=C&state_id=3&country_id=4").status, 201);
   EXPECT_EQ(SendForm("POST", "/addresses/edit/1", "name=B&state_id=x").status, 204);
   EXPECT_EQ(Row(1), "B|||||0|0|0");
-  EXPECT_EQ(SendJSON("PUT", "/api/v1/addresses/1?name=Q", R"({"city":"D","customer_id":5,"id":9})").status, 204);
+  EXPECT_EQ(SendJSON("PUT", "/api/v1/addresses/1?name=Q", R"({"city":"D","customer_id":5,"id":9})").status,
+            204);
   EXPECT_EQ(Row(1), "||D|||0|0|5");
   EXPECT_EQ(GetJSON("/addresses/view/1").body,
             R"({"id":1,"name":"","address":"","city":"D","state_id":0,"country_id":0,"customer_id":5,)"
-            R"("type":"","postcode":""})" "\n");
+            R"("type":"","postcode":""})"
+            "\n");
   EXPECT_EQ(Call("DELETE", "/api/v1/addresses/1").status, 204);
   EXPECT_EQ(Call("DELETE", "/api/v1/addresses/99").status, 204);
   ExpectTextError(GetJSON("/api/v1/addresses/1"), 404, "Address not found");
@@ -91,7 +94,8 @@ TEST_F(AddressesTest, CustomerAddressesAsSelectOrJSON) {
   // Any other request gets JSON, by name.
   r = Call("GET", "/api/v1/addresses/customer/5", "", {{"X-Requested-With", "xmlhttprequest"}});
   EXPECT_EQ(r.Header("Content-Type"), "application/json");
-  EXPECT_LT(r.body.find("\"name\":\"Ames \\u0026 \\\"Sons\\\"\""), r.body.find("\"name\":\"Works\"")) << r.body;
+  EXPECT_LT(r.body.find("\"name\":\"Ames \\u0026 \\\"Sons\\\"\""), r.body.find("\"name\":\"Works\""))
+      << r.body;
   EXPECT_EQ(GetJSON("/addresses/customer_addresses/7").body, "[]\n");
   ExpectTextError(GetJSON("/addresses/customer_addresses/x5"), 400, "Invalid customer ID");
 }
@@ -103,9 +107,9 @@ TEST_F(AddressesTest, AddAnotherEscapesTheIncrementForEachPlace) {
   EXPECT_TRUE(r.body.starts_with("\n<div id=\"address-3\" class=\"address-form\">"));
   for (const char* expected :
        {"<h4>Address 3</h4>", "name=\"addresses[3][name]\"", "<textarea name=\"addresses[3][address]\"",
-        "name=\"addresses[3][city]\"", "name=\"addresses[3][postcode]\"", "<select name=\"addresses[3][type]\"",
-        "<option value=\"both\">Both</option>", "<option value=\"bill\">Billing</option>",
-        "<option value=\"ship\">Shipping</option>",
+        "name=\"addresses[3][city]\"", "name=\"addresses[3][postcode]\"",
+        "<select name=\"addresses[3][type]\"", "<option value=\"both\">Both</option>",
+        "<option value=\"bill\">Billing</option>", "<option value=\"ship\">Shipping</option>",
         "<button type=\"button\" class=\"btn btn-danger\" onclick=\"removeAddress('3')\">Remove</button>"}) {
     EXPECT_NE(r.body.find(expected), std::string::npos) << expected;
   }

@@ -13,9 +13,11 @@ TEST(AttachmentDownloadNames, DispositionKeepsTheNameAndCannotBreakTheHeader) {
     std::string name, want;
   } cases[] = {
       {"price list.pdf", R"(attachment; filename="price list.pdf"; filename*=UTF-8''price%20list.pdf)"},
-      {"Ölpumpe €.pdf", "attachment; filename=\"_lpumpe _.pdf\"; filename*=UTF-8''%C3%96lpumpe%20%E2%82%AC.pdf"},
+      {"Ölpumpe €.pdf",
+       "attachment; filename=\"_lpumpe _.pdf\"; filename*=UTF-8''%C3%96lpumpe%20%E2%82%AC.pdf"},
       {"a\"b\\c.txt", R"(attachment; filename="a_b_c.txt"; filename*=UTF-8''a%22b_c.txt)"},
-      {"x\r\nSet-Cookie: y", R"(attachment; filename="x__Set-Cookie: y"; filename*=UTF-8''x__Set-Cookie%3A%20y)"},
+      {"x\r\nSet-Cookie: y",
+       R"(attachment; filename="x__Set-Cookie: y"; filename*=UTF-8''x__Set-Cookie%3A%20y)"},
       {"../../etc/passwd", R"(attachment; filename=".._.._etc_passwd"; filename*=UTF-8''.._.._etc_passwd)"},
       {"100%.csv", R"(attachment; filename="100_.csv"; filename*=UTF-8''100%25.csv)"},
       {"bad\xff\xfe.bin", R"(attachment; filename="bad__.bin"; filename*=UTF-8''bad__.bin)"},
@@ -53,10 +55,16 @@ TEST(AttachmentDownloadNames, StoredNamesStayInsideTheDirectory) {
   EXPECT_EQ(StoredFileName("1700000000_list.xlsx").value_or("-"), "1700000000_list.xlsx");
   EXPECT_EQ(StoredFileName("attachments_files/hmt.pdf").value_or("-"), "hmt.pdf");
   EXPECT_EQ(StoredFileName("..data").value_or("-"), "..data");
-  const std::string_view refused_names[] = {"",          ".",           "..",
-                                            "../x",      "a/b",         "/etc/passwd",
-                                            "attachments_files/",       "attachments_files/../x",
-                                            "attachments_files/..",     std::string_view("a\0b", 3)};
+  const std::string_view refused_names[] = {"",
+                                            ".",
+                                            "..",
+                                            "../x",
+                                            "a/b",
+                                            "/etc/passwd",
+                                            "attachments_files/",
+                                            "attachments_files/../x",
+                                            "attachments_files/..",
+                                            std::string_view("a\0b", 3)};
   for (std::string_view refused : refused_names) {
     SCOPED_TRACE(refused);
     EXPECT_FALSE(StoredFileName(refused).has_value());

@@ -29,7 +29,9 @@ struct FormPart {
   std::string filename;  // a file part when not empty
   std::string type;
 };
-FormPart Value(std::string name, std::string content) { return {std::move(name), std::move(content), "", ""}; }
+FormPart Value(std::string name, std::string content) {
+  return {std::move(name), std::move(content), "", ""};
+}
 FormPart File(std::string name, std::string content, std::string filename) {
   return {std::move(name), std::move(content), std::move(filename), ""};
 }
@@ -70,7 +72,8 @@ class AttachmentsTest : public testing::LiveServerTest {
     headers.emplace_back("Content-Type", std::string("multipart/form-data; boundary=") + kBoundary);
     return Call("POST", target, MultipartBody(parts), headers);
   }
-  HttpReply UploadFile(const std::string& filename, const std::string& content, std::vector<FormPart> fields = {}) {
+  HttpReply UploadFile(const std::string& filename, const std::string& content,
+                       std::vector<FormPart> fields = {}) {
     fields.push_back({"file", content, filename, "text/plain"});
     return Upload("/api/v1/attachments", fields);
   }
@@ -101,13 +104,27 @@ TEST_F(AttachmentsTest, UploadStoresTheFileAndItsRow) {
     // Expected: principle|name|filename|description, and the stored name after "<seconds>_".
     std::string row, stored_suffix;
   } cases[] = {
-      {"principle and no name", {Value("principle_id", "4")}, "", "4|datasheet.pdf|datasheet.pdf|", "datasheet.pdf"},
-      {"no principle", {}, "", "1|datasheet.pdf|datasheet.pdf|", "datasheet.pdf"},
-      {"principle not a number", {Value("principle_id", "x")}, "", "1|datasheet.pdf|datasheet.pdf|", "datasheet.pdf"},
-      {"name and description", {Value("name", "Sheet"), Value("description", "Rev B")}, "", "1|Sheet|datasheet.pdf|Rev B",
+      {"principle and no name",
+       {Value("principle_id", "4")},
+       "",
+       "4|datasheet.pdf|datasheet.pdf|",
        "datasheet.pdf"},
-      {"the query string wins", {Value("name", "FromBody"), Value("principle_id", "2")}, "?name=FromQuery&description=q",
-       "2|FromQuery|datasheet.pdf|q", "datasheet.pdf"},
+      {"no principle", {}, "", "1|datasheet.pdf|datasheet.pdf|", "datasheet.pdf"},
+      {"principle not a number",
+       {Value("principle_id", "x")},
+       "",
+       "1|datasheet.pdf|datasheet.pdf|",
+       "datasheet.pdf"},
+      {"name and description",
+       {Value("name", "Sheet"), Value("description", "Rev B")},
+       "",
+       "1|Sheet|datasheet.pdf|Rev B",
+       "datasheet.pdf"},
+      {"the query string wins",
+       {Value("name", "FromBody"), Value("principle_id", "2")},
+       "?name=FromQuery&description=q",
+       "2|FromQuery|datasheet.pdf|q",
+       "datasheet.pdf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -176,15 +193,16 @@ TEST_F(AttachmentsTest, UploadsThatAreRefused) {
       {"URL-encoded body", "/attachments/add", "application/x-www-form-urlencoded", "file=x", 400,
        "request Content-Type isn't multipart/form-data"},
       {"no content type", "/attachments/add", "", "", 400, "request Content-Type isn't multipart/form-data"},
-      {"no file part", "/attachments/add", multipart, MultipartBody({Value("name", "x")}), 400, "No file uploaded"},
-      {"file under another name", "/api/v1/attachments", multipart, MultipartBody({File("upload", "x", "a.txt")}), 400,
+      {"no file part", "/attachments/add", multipart, MultipartBody({Value("name", "x")}), 400,
        "No file uploaded"},
+      {"file under another name", "/api/v1/attachments", multipart,
+       MultipartBody({File("upload", "x", "a.txt")}), 400, "No file uploaded"},
       {"no file chosen", "/api/v1/attachments", multipart, MultipartBody({File("file", "", "")}), 400,
        "No file uploaded"},
       {"no final boundary", "/api/v1/attachments", multipart,
        MultipartBody({File("file", "x", "a.txt")}).substr(0, 90), 400, "multipart: unexpected end of body"},
-      {"bad query string", "/api/v1/attachments?name=%zz", multipart, MultipartBody({File("file", "x", "a.txt")}), 400,
-       "invalid URL escape \"%zz\""},
+      {"bad query string", "/api/v1/attachments?name=%zz", multipart,
+       MultipartBody({File("file", "x", "a.txt")}), 400, "invalid URL escape \"%zz\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -283,9 +301,10 @@ TEST_F(AttachmentsTest, AKilledServerLeavesOnlyWholeFiles) {
     for (int i = 0; i < kUploads; ++i) {
       std::string name = "r" + std::to_string(round) + "u" + std::to_string(i) + ".bin";
       std::string body = MultipartBody({File("file", std::string(kSize, static_cast<char>('a' + i)), name)});
-      std::string request = "POST /api/v1/attachments HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
-                            "boundary=" + std::string(kBoundary) + "\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\n\r\n" + body;
+      std::string request =
+          "POST /api/v1/attachments HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+          "boundary=" +
+          std::string(kBoundary) + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
       threads.emplace_back([this, &sent, request = std::move(request)] {
         testing::HttpClient client(server_->port());
         client.WriteRaw(request);
@@ -309,7 +328,8 @@ TEST_F(AttachmentsTest, AKilledServerLeavesOnlyWholeFiles) {
     // Every stored file has a row, or start-up named it; every row has its
     // file; nothing half-written is left.
     const std::string log = server_->Log();
-    std::stringstream rows(db_->Scalar("SELECT IFNULL(GROUP_CONCAT(file SEPARATOR '\\n'), '') FROM attachments"));
+    std::stringstream rows(
+        db_->Scalar("SELECT IFNULL(GROUP_CONCAT(file SEPARATOR '\\n'), '') FROM attachments"));
     for (std::string file; std::getline(rows, file);) EXPECT_TRUE(fs::exists(Dir() / file)) << file;
     for (const std::string& name : StoredNames()) {
       EXPECT_FALSE(name.starts_with(".upload-")) << name;
@@ -323,7 +343,8 @@ TEST_F(AttachmentsTest, AKilledServerLeavesOnlyWholeFiles) {
 TEST_F(AttachmentsTest, AFailedInsertRemovesTheStoredFile) {
   db_->Exec("ALTER TABLE attachments ADD CONSTRAINT name_not_fail CHECK (name <> 'fail')");
   for (const Fields& headers : {Fields{}, Fields{{"HX-Request", "true"}}}) {
-    HttpReply r = Upload("/attachments/add", {Value("name", "fail"), File("file", "x", "doomed.txt")}, headers);
+    HttpReply r =
+        Upload("/attachments/add", {Value("name", "fail"), File("file", "x", "doomed.txt")}, headers);
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.Header("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_NE(r.body.find("name_not_fail"), std::string::npos) << r.body;

@@ -18,7 +18,9 @@ class CountriesTest : public LiveServerTest {
     for (const auto& n : names) sql += "INSERT INTO countries (name) VALUES ('" + n + "');";
     db_->Exec(sql);
   }
-  std::string Names() { return db_->Scalar("SELECT GROUP_CONCAT(CONCAT(id, ':', name) ORDER BY id) FROM countries"); }
+  std::string Names() {
+    return db_->Scalar("SELECT GROUP_CONCAT(CONCAT(id, ':', name) ORDER BY id) FROM countries");
+  }
 };
 
 TEST_F(CountriesTest, CompletionByTermOrQ) {
@@ -49,7 +51,8 @@ TEST_F(CountriesTest, CompletionByTermOrQ) {
   HttpReply r = GetJSON("/countries/complete_country?term=land");
   EXPECT_TRUE(r.body.starts_with(R"([{"id":4,"label":"Land A","value":"Land A"},)")) << r.body;
   size_t items = 0;
-  for (size_t p = r.body.find("\"label\""); p != std::string::npos; p = r.body.find("\"label\"", p + 1)) ++items;
+  for (size_t p = r.body.find("\"label\""); p != std::string::npos; p = r.body.find("\"label\"", p + 1))
+    ++items;
   EXPECT_EQ(items, 10u);
   EXPECT_NE(r.body.find("Land J"), std::string::npos);
   EXPECT_EQ(r.body.find("Land K"), std::string::npos);
@@ -83,11 +86,14 @@ TEST_F(CreateNoticesTest, AddressCountryAndStatus) {
   struct Case {
     std::string table, target, created, failed;
   } cases[] = {
-      {"addresses", "/addresses/add/12", R"(<div class="notification is-success">Address created successfully</div>)",
+      {"addresses", "/addresses/add/12",
+       R"(<div class="notification is-success">Address created successfully</div>)",
        R"(<div class="notification is-danger">Error creating address</div>)"},
-      {"countries", "/countries/add", R"(<div class="notification is-success">Country created successfully</div>)",
+      {"countries", "/countries/add",
+       R"(<div class="notification is-success">Country created successfully</div>)",
        R"(<div class="notification is-danger">Error creating country</div>)"},
-      {"statuses", "/statuses/add", R"(<div class="notification is-success">Status created successfully</div>)",
+      {"statuses", "/statuses/add",
+       R"(<div class="notification is-success">Status created successfully</div>)",
        R"(<div class="notification is-danger">Error creating status</div>)"},
   };
   for (const auto& c : cases) {
@@ -111,7 +117,8 @@ TEST_F(CreateNoticesTest, AddressCountryAndStatus) {
 TEST_F(CountriesTest, ReadUpdateAndDelete) {
   AddCountries({"A", "B", "C", "D", "E"});
   EXPECT_EQ(GetJSON("/countries/view/2").body, "{\"id\":2,\"name\":\"B\"}\n");
-  EXPECT_EQ(GetJSON("/api/v1/countries?limit=2&offset=1").body, R"([{"id":2,"name":"B"},{"id":3,"name":"C"}])" "\n");
+  EXPECT_EQ(GetJSON("/api/v1/countries?limit=2&offset=1").body, R"([{"id":2,"name":"B"},{"id":3,"name":"C"}])"
+                                                                "\n");
   EXPECT_EQ(SendJSON("PUT", "/api/v1/countries/1", R"({"name":"Aa","id":3})").status, 204);
   EXPECT_EQ(SendForm("POST", "/countries/edit/2", "name=Bb").status, 204);
   EXPECT_EQ(SendJSON("PUT", "/api/v1/countries/3?name=Q", "{}").status, 204);
@@ -120,9 +127,12 @@ TEST_F(CountriesTest, ReadUpdateAndDelete) {
   EXPECT_EQ(Call("DELETE", "/api/v1/countries/99").status, 204);
   EXPECT_EQ(Names(), "1:Aa,2:Bb,3:");
   ExpectTextError(GetJSON("/api/v1/countries/9"), 404, "Country not found");
-  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
-           {"GET", "/countries/view/x"}, {"POST", "/countries/edit/1.0"}, {"POST", "/countries/delete/0x1"},
-           {"PUT", "/api/v1/countries/abc"}, {"DELETE", "/api/v1/countries/1a"}}) {
+  for (const auto& [method, path] :
+       std::vector<std::pair<std::string, std::string>>{{"GET", "/countries/view/x"},
+                                                        {"POST", "/countries/edit/1.0"},
+                                                        {"POST", "/countries/delete/0x1"},
+                                                        {"PUT", "/api/v1/countries/abc"},
+                                                        {"DELETE", "/api/v1/countries/1a"}}) {
     ExpectTextError(Call(method, path), 400, "Invalid country ID");
   }
 }

@@ -35,10 +35,12 @@ class DocumentDeskTest : public testing::LiveServerTest {
         "INSERT INTO customers (id, name, trading_name, created, notes, discount_pricing_policies, "
         "payment_terms, customer_category_id) VALUES "
         "(5, 'Riverland Water', '', NOW(), '', '', '', 0);"
-        "INSERT INTO addresses (id, name, address, city, state_id, country_id, customer_id, type, postcode) VALUES "
+        "INSERT INTO addresses (id, name, address, city, state_id, country_id, customer_id, type, postcode) "
+        "VALUES "
         "(11, 'Head office', '12 Murray Street', 'Berri', 4, 1, 5, 'bill', '5343'),"
         "(12, 'Mill', '2 Mill Road', 'Kawerau', 0, 2, 5, 'ship', '3127');"
-        "INSERT INTO enquiries (id, created, title, user_id, customer_id, contact_id, contact_user_id, state_id, "
+        "INSERT INTO enquiries (id, created, title, user_id, customer_id, contact_id, contact_user_id, "
+        "state_id, "
         "country_id, principle_id, status_id, comments, principle_code, gst, billing_address_id, "
         "shipping_address_id, posted, archived) VALUES "
         "(3, NOW(), 'Pumps for Berri', 1, 5, 9, 9, 4, 1, 0, 0, '', 0, 1, 11, 12, 0, 0);");
@@ -55,10 +57,11 @@ class DocumentDeskTest : public testing::LiveServerTest {
   }
 
   void AddQuote(int id, const std::string& reference, int revision) {
-    db_->Exec("INSERT INTO documents (id, type, created, user_id, kez_reference, revision, pdf_created_at, "
-              "email_sent_at, bill_to) VALUES (" +
-              std::to_string(id) + ", 'quote', NOW(), 1, '" + reference + "', " + std::to_string(revision) +
-              ", '0000-00-00', '0000-00-00', 'Riverland Water')");
+    db_->Exec(
+        "INSERT INTO documents (id, type, created, user_id, kez_reference, revision, pdf_created_at, "
+        "email_sent_at, bill_to) VALUES (" +
+        std::to_string(id) + ", 'quote', NOW(), 1, '" + reference + "', " + std::to_string(revision) +
+        ", '0000-00-00', '0000-00-00', 'Riverland Water')");
   }
 };
 
@@ -70,7 +73,8 @@ TEST_F(DocumentDeskTest, EnquiryFormOffersStaffAndTheEnquirysAddresses) {
   EXPECT_EQ(r.body.find("Kim Contact"), std::string::npos) << "customer contacts do not own documents";
   // The enquiry's billing address is chosen and written out for printing;
   // the shipping one abroad names its country.
-  EXPECT_NE(r.body.find("Riverland Water\n12 Murray Street\nBerri SA 5343</textarea>"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("Riverland Water\n12 Murray Street\nBerri SA 5343</textarea>"), std::string::npos)
+      << r.body;
   EXPECT_NE(r.body.find("Riverland Water\nMill\n2 Mill Road\nKawerau 3127\nNew Zealand</textarea>"),
             std::string::npos);
 
@@ -126,7 +130,8 @@ TEST_F(DocumentDeskTest, ReviseTakesTheNextRevisionOfTheReferenceAndCopiesTheLin
   AddQuote(3, "Q8", 5);
   db_->Exec(
       "INSERT INTO line_items (item_number, `option`, quantity, title, description, document_id, product_id, "
-      "has_text_prices, has_price, unit_price_string, gross_price_string, gross_unit_price, discount_percent, "
+      "has_text_prices, has_price, unit_price_string, gross_price_string, gross_unit_price, "
+      "discount_percent, "
       "gross_price) VALUES "
       "(1.00, 0, '4', 'Meter', 'DN100', 1, NULL, 0, 1, NULL, NULL, 3850, 10, 13860),"
       "(2.50, 1, '1 lot', 'Buffers', '', 1, NULL, 1, 0, 'POA', 'POA', NULL, NULL, NULL)");
@@ -136,15 +141,20 @@ TEST_F(DocumentDeskTest, ReviseTakesTheNextRevisionOfTheReferenceAndCopiesTheLin
   ASSERT_EQ(r.status, 200) << r.body;
   std::string id = db_->Scalar("SELECT MAX(id) FROM documents");
   EXPECT_EQ(r.Header("HX-Redirect"), "/documents/view/" + id);
-  EXPECT_EQ(db_->Scalar("SELECT CONCAT_WS('|', kez_reference, revision, user_id, bill_to) FROM documents WHERE id = " + id),
-            "Q7|3|2|Riverland Water");
+  EXPECT_EQ(
+      db_->Scalar(
+          "SELECT CONCAT_WS('|', kez_reference, revision, user_id, bill_to) FROM documents WHERE id = " + id),
+      "Q7|3|2|Riverland Water");
   EXPECT_EQ(db_->Scalar("SELECT GROUP_CONCAT(CONCAT_WS('/', item_number, `option`, quantity, title, "
                         "COALESCE(gross_price, gross_price_string)) ORDER BY item_number SEPARATOR ';') "
-                        "FROM line_items WHERE document_id = " + id),
+                        "FROM line_items WHERE document_id = " +
+                        id),
             "1.00/0/4/Meter/13860.00;2.50/1/1 lot/Buffers/POA");
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM line_items WHERE document_id = 1"), "2") << "the original keeps its lines";
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM line_items WHERE document_id = 1"), "2")
+      << "the original keeps its lines";
 
-  EXPECT_EQ(Post("/document_desk/revise/3", "user_id=77").body.find("does not exist") != std::string::npos, true);
+  EXPECT_EQ(Post("/document_desk/revise/3", "user_id=77").body.find("does not exist") != std::string::npos,
+            true);
   EXPECT_EQ(Post("/document_desk/revise/99", "").status, 404);
 }
 
@@ -170,9 +180,10 @@ TEST_F(DocumentDeskTest, TotalsAreThePdfsTotals) {
 
 TEST_F(DocumentDeskTest, PdfFileSaysWhetherTheFileExists) {
   AddQuote(1, "Q 1", 2);
-  db_->Exec("INSERT INTO documents (id, type, created, user_id, kez_reference, pdf_created_at, email_sent_at) "
-            "VALUES (2, 'invoice', NOW(), 1, 'INV1', '0000-00-00', '0000-00-00'),"
-            "(3, 'purchaseOrder', NOW(), 1, 'PO1', '0000-00-00', '0000-00-00')");
+  db_->Exec(
+      "INSERT INTO documents (id, type, created, user_id, kez_reference, pdf_created_at, email_sent_at) "
+      "VALUES (2, 'invoice', NOW(), 1, 'INV1', '0000-00-00', '0000-00-00'),"
+      "(3, 'purchaseOrder', NOW(), 1, 'PO1', '0000-00-00', '0000-00-00')");
   auto missing = Call("GET", "/document_desk/pdf_file/1");
   ASSERT_EQ(missing.status, 200);
   EXPECT_NE(missing.body.find("No PDF file yet"), std::string::npos);
@@ -187,8 +198,10 @@ TEST_F(DocumentDeskTest, PdfFileSaysWhetherTheFileExists) {
   EXPECT_EQ(Call("GET", "/document_desk/pdf_file/1").body.find("<iframe"), std::string::npos)
       << "the preview is for the file just written";
 
-  EXPECT_NE(Call("GET", "/document_desk/pdf_file/2").body.find("Only quotes and purchase orders"), std::string::npos);
-  EXPECT_NE(Call("GET", "/document_desk/pdf_file/3").body.find("No purchase order is recorded"), std::string::npos);
+  EXPECT_NE(Call("GET", "/document_desk/pdf_file/2").body.find("Only quotes and purchase orders"),
+            std::string::npos);
+  EXPECT_NE(Call("GET", "/document_desk/pdf_file/3").body.find("No purchase order is recorded"),
+            std::string::npos);
   EXPECT_EQ(Call("GET", "/document_desk/pdf_file/9").status, 404);
 }
 
@@ -196,8 +209,9 @@ TEST_F(DocumentDeskTest, EnquiryListsTheQuotesOfItsTitle) {
   AddQuote(1, "Pumps for Berri", 0);
   AddQuote(2, "Pumps for Berri", 1);
   AddQuote(3, "Something else", 0);
-  db_->Exec("INSERT INTO documents (id, type, created, user_id, kez_reference, pdf_created_at, email_sent_at) "
-            "VALUES (4, 'invoice', NOW(), 1, 'Pumps for Berri', '0000-00-00', '0000-00-00')");
+  db_->Exec(
+      "INSERT INTO documents (id, type, created, user_id, kez_reference, pdf_created_at, email_sent_at) "
+      "VALUES (4, 'invoice', NOW(), 1, 'Pumps for Berri', '0000-00-00', '0000-00-00')");
   auto r = Call("GET", "/document_desk/enquiry_quotes/3");
   ASSERT_EQ(r.status, 200);
   EXPECT_NE(r.body.find("/documents/view/1\""), std::string::npos);

@@ -32,7 +32,8 @@ class DocumentPdfTest : public testing::LiveServerTest {
         "INSERT INTO users (id, username, first_name, last_name, email, type) VALUES "
         "(1, 'jo', 'Jo', 'Bloggs', 'jo@example.com', 'user');"
         "INSERT INTO principles (id, name, short_name, code) VALUES (7, 'Hydro Pumps GmbH', 'HP', 70);"
-        "INSERT INTO documents (id, type, created, user_id, kez_reference, revision, pdf_filename, pdf_created_at, "
+        "INSERT INTO documents (id, type, created, user_id, kez_reference, revision, pdf_filename, "
+        "pdf_created_at, "
         "email_sent_at) VALUES "
         "(1, 'quote', '2024-03-07 10:00:00', 1, 'Q100', 0, 'old.pdf', '2024-01-01', '2024-01-01'),"
         "(2, 'orderAck', NOW(), 1, 'OA1', 0, '', '2024-01-01', '2024-01-01'),"
@@ -43,9 +44,11 @@ class DocumentPdfTest : public testing::LiveServerTest {
         "INSERT INTO purchase_orders (issue_date, dispatch_date, date_arrived, title, principle_id, "
         "principle_reference, document_id, ordered_from, description, dispatch_by, deliver_to, "
         "shipping_instructions, jobs_text, freight_forwarder_text, parent_purchase_order_id) VALUES "
-        "('2024-03-07', '2024-03-20', '0000-00-00', 'Pumps', 7, 'HP-1', 5, '', '', '', 'Perth', '', '', '', 0);"
+        "('2024-03-07', '2024-03-20', '0000-00-00', 'Pumps', 7, 'HP-1', 5, '', '', '', 'Perth', '', '', '', "
+        "0);"
         "INSERT INTO line_items (item_number, title, description, document_id, quantity, gross_unit_price, "
-        "gross_price, net_unit_price, net_price) VALUES (1.00, 'Pump', 'Centrifugal pump', 5, '2', 100, 200, 100, 200);");
+        "gross_price, net_unit_price, net_price) VALUES (1.00, 'Pump', 'Centrifugal pump', 5, '2', 100, 200, "
+        "100, 200);");
   }
   void SetUp() override {}
   void TearDown() override {
@@ -61,10 +64,11 @@ TEST_F(DocumentPdfTest, QuoteIsWrittenAndServed) {
   auto r = Call("GET", "/documents/pdf/1");
   ASSERT_EQ(r.status, 200) << r.body << server_->Log();
   EXPECT_EQ(r.Header("Content-Type"), "text/html");
-  EXPECT_EQ(r.body,
-            "<html><head><script type=\"text/javascript\">window.location.replace(\"/documents/view/1\");</script>"
-            "</head><body><p>PDF generated successfully. <a href=\"/documents/view/1\">Click here</a> if you are "
-            "not redirected.</p></body></html>");
+  EXPECT_EQ(
+      r.body,
+      "<html><head><script type=\"text/javascript\">window.location.replace(\"/documents/view/1\");</script>"
+      "</head><body><p>PDF generated successfully. <a href=\"/documents/view/1\">Click here</a> if you are "
+      "not redirected.</p></body></html>");
   ASSERT_TRUE(fs::exists(PdfDir() / "Q100.pdf"));
   auto pdf = Call("GET", "/pdf/Q100.pdf");
   EXPECT_EQ(pdf.status, 200);
@@ -72,7 +76,8 @@ TEST_F(DocumentPdfTest, QuoteIsWrittenAndServed) {
   EXPECT_EQ(pdf.body.substr(0, 5), "%PDF-");
   EXPECT_EQ(db_->Scalar("SELECT pdf_filename FROM documents WHERE id=1"), "old.pdf");
   std::string log = server_->Log();
-  EXPECT_NE(log.find("Generating PDF for document 1, type: quote, outputDir: webroot/pdf"), std::string::npos) << log;
+  EXPECT_NE(log.find("Generating PDF for document 1, type: quote, outputDir: webroot/pdf"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("PDF generated successfully: Q100.pdf"), std::string::npos) << log;
 }
 

@@ -14,7 +14,8 @@ class EnquiryHandlerTest : public LiveServerTest {
  protected:
   // n enquiries with ids 1..n; every third one archived.
   void AddEnquiries(int n) {
-    std::string sql = "INSERT INTO enquiries (created, title, user_id, customer_id, comments, archived) VALUES ";
+    std::string sql =
+        "INSERT INTO enquiries (created, title, user_id, customer_id, comments, archived) VALUES ";
     for (int i = 1; i <= n; ++i) {
       if (i > 1) sql += ",";
       sql += "(NOW(), 'Enquiry " + std::to_string(i) + "', 1, 1, '', " + (i % 3 == 0 ? "1" : "0") + ")";
@@ -37,7 +38,8 @@ TEST_F(EnquiryHandlerTest, ListsPageBy150WithArchivedView) {
   auto first = Ids(GetJSON("/api/v1/enquiries").body);
   ASSERT_EQ(first.size(), 150u);
   EXPECT_EQ(first.front(), 460);
-  for (const char* q : {"?page=0", "?page=-3", "?page=abc", "?page=", "?page=1&archived=True", "?archived=1"}) {
+  for (const char* q :
+       {"?page=0", "?page=-3", "?page=abc", "?page=", "?page=1&archived=True", "?archived=1"}) {
     EXPECT_EQ(Ids(GetJSON(std::string("/api/v1/enquiries") + q).body), first) << q;
   }
   auto second = Ids(GetJSON("/api/v1/enquiries?page=2").body);
@@ -73,13 +75,17 @@ TEST_F(EnquiryHandlerTest, CreateAnswersTheEnquiryReadBack) {
   }
   EXPECT_EQ(db_->Scalar("SELECT TIMESTAMPDIFF(SECOND, created, UTC_TIMESTAMP()) < 60 FROM enquiries"), "1");
 
-  r = Call("POST", "/enquiries", R"({"title":"Pumps","gst":true,"billing_address_id":{"Int32":4,"Valid":true}})",
+  r = Call("POST", "/enquiries",
+           R"({"title":"Pumps","gst":true,"billing_address_id":{"Int32":4,"Valid":true}})",
            {{"Content-Type", "text/plain"}});
   ASSERT_EQ(r.status, 201);
-  EXPECT_EQ(db_->Scalar("SELECT CONCAT(title,'|',gst,'|',billing_address_id,'|',IFNULL(shipping_address_id,'NULL')) FROM enquiries WHERE id=2"),
+  EXPECT_EQ(db_->Scalar(
+                "SELECT CONCAT(title,'|',gst,'|',billing_address_id,'|',IFNULL(shipping_address_id,'NULL')) "
+                "FROM enquiries WHERE id=2"),
             "Pumps|1|4|NULL");
 
-  for (const char* bad : {R"({"gst":"1"})", "", "not json", R"({"billing_address_id":4})", R"({"user_id":1.5})"}) {
+  for (const char* bad :
+       {R"({"gst":"1"})", "", "not json", R"({"billing_address_id":4})", R"({"user_id":1.5})"}) {
     ExpectTextError(SendJSON("POST", "/api/v1/enquiries", bad), 400, "Invalid JSON");
   }
 }
@@ -90,17 +96,20 @@ TEST_F(EnquiryHandlerTest, UpdateReplacesEveryFieldAndReadsBack) {
   auto r = SendJSON("PUT", "/api/v1/enquiries/1", R"({"title":"New title","id":77})");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_NE(r.body.find("\"title\":\"New title\""), std::string::npos);
-  EXPECT_EQ(db_->Scalar("SELECT CONCAT_WS('|', id, title, IFNULL(submitted,'NULL'), IFNULL(billing_address_id,'NULL'), "
-                        "IFNULL(shipping_address_id,'NULL')) FROM enquiries"),
-            "1|New title|NULL|NULL|NULL");
+  EXPECT_EQ(
+      db_->Scalar(
+          "SELECT CONCAT_WS('|', id, title, IFNULL(submitted,'NULL'), IFNULL(billing_address_id,'NULL'), "
+          "IFNULL(shipping_address_id,'NULL')) FROM enquiries"),
+      "1|New title|NULL|NULL|NULL");
 
   r = SendJSON("PUT", "/enquiries/1", R"({"submitted":{"Time":"2024-03-07T10:20:30.12Z","Valid":true}})");
   EXPECT_EQ(r.status, 200);
   EXPECT_NE(r.body.find(R"("submitted":{"Time":"2024-03-07T10:20:30.12Z","Valid":true})"), std::string::npos);
 
   ExpectTextError(SendJSON("PUT", "/api/v1/enquiries/x", "{}"), 400, "Invalid enquiry ID");
-  ExpectTextError(SendJSON("PUT", "/api/v1/enquiries/1", R"({"submitted":{"Time":"2024-03-07","Valid":true}})"), 400,
-                  "Invalid JSON");
+  ExpectTextError(
+      SendJSON("PUT", "/api/v1/enquiries/1", R"({"submitted":{"Time":"2024-03-07","Valid":true}})"), 400,
+      "Invalid JSON");
   // A missing enquiry: the update runs, the read-back finds nothing: 500, not 404.
   EXPECT_EQ(SendJSON("PUT", "/api/v1/enquiries/999", "{}").status, 500);
   EXPECT_EQ(SendJSON("PUT", "/api/v1/enquiries/999/status", R"({"status_id":2})").status, 500);

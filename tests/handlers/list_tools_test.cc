@@ -21,18 +21,23 @@ class ListToolsTest : public testing::LiveServerTest {
     db_->Exec(
         "INSERT INTO principles (id, name, short_name, code) VALUES (1, 'Hartmann GmbH', 'HMT', 101);"
         "INSERT INTO users (id, username, first_name, last_name, email, type, enabled, archived) VALUES "
-        "  (1, 'jm', 'Jane', 'Morris', 'j@x', 'user', 1, 0), (10, 'cs', 'John', 'Smith', 'smith@x', 'contact', 1, 0);"
+        "  (1, 'jm', 'Jane', 'Morris', 'j@x', 'user', 1, 0), (10, 'cs', 'John', 'Smith', 'smith@x', "
+        "'contact', 1, 0);"
         "INSERT INTO statuses (id, name) VALUES (1, 'New');"
-        "INSERT INTO customers (id, name, trading_name, created, notes, discount_pricing_policies, payment_terms, "
+        "INSERT INTO customers (id, name, trading_name, created, notes, discount_pricing_policies, "
+        "payment_terms, "
         "  customer_category_id, url, country_id) VALUES "
         "  (1, 'Riverland Water', '', '2024-03-07 10:00:00', '', '', '', 1, '', 1),"
         "  (2, 'Acme, \"Pumps\" Ltd', '=cmd', '2024-03-08 10:00:00', '', '', '30 days', 1, '', 1);");
   }
 
   void AddEnquiry(int customer, const std::string& title, int archived, const std::string& comments = "") {
-    db_->Exec("INSERT INTO enquiries (created, title, user_id, customer_id, contact_user_id, principle_id, status_id, "
-              "comments, archived) VALUES ('2024-03-07 14:05:09', '" + title + "', 1, " + std::to_string(customer) +
-              ", 10, 1, 1, '" + comments + "', " + std::to_string(archived) + ")");
+    db_->Exec(
+        "INSERT INTO enquiries (created, title, user_id, customer_id, contact_user_id, principle_id, "
+        "status_id, "
+        "comments, archived) VALUES ('2024-03-07 14:05:09', '" +
+        title + "', 1, " + std::to_string(customer) + ", 10, 1, 1, '" + comments + "', " +
+        std::to_string(archived) + ")");
   }
 
   // The records of a CSV body without its byte-order mark, split at CR LF.
@@ -52,10 +57,10 @@ class ListToolsTest : public testing::LiveServerTest {
 
 TEST_F(ListToolsTest, ExportOfASearchHoldsTheRowsTheSearchFinds) {
   AddEnquiry(1, "Valve for river pump", 0);
-  AddEnquiry(2, "Flow meters", 0);               // found by its customer's name
-  AddEnquiry(1, "Pump seals", 1);                // archived: never searched
-  AddEnquiry(1, "Cable trays", 0);               // not a match
-  AddEnquiry(1, "=HYPERLINK(\"x\") pump", 0);    // formula-looking title
+  AddEnquiry(2, "Flow meters", 0);             // found by its customer's name
+  AddEnquiry(1, "Pump seals", 1);              // archived: never searched
+  AddEnquiry(1, "Cable trays", 0);             // not a match
+  AddEnquiry(1, "=HYPERLINK(\"x\") pump", 0);  // formula-looking title
   HttpReply r = Call("GET", "/export/enquiries.csv?search=pump");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.Header("Content-Type"), "text/csv; charset=utf-8");
@@ -65,8 +70,9 @@ TEST_F(ListToolsTest, ExportOfASearchHoldsTheRowsTheSearchFinds) {
   ASSERT_EQ(lines.size(), 4u) << r.body;
   EXPECT_EQ(lines[0].rfind("ID,Created,Title,Customer,Contact", 0), 0u) << lines[0];
   // Newest first, as the list shows them.
-  EXPECT_EQ(lines[1], "5,2024-03-07 14:05,\"'=HYPERLINK(\"\"x\"\") pump\",Riverland Water,John Smith,smith@x,"
-                      "Hartmann GmbH,New,Jane Morris,,");
+  EXPECT_EQ(lines[1],
+            "5,2024-03-07 14:05,\"'=HYPERLINK(\"\"x\"\") pump\",Riverland Water,John Smith,smith@x,"
+            "Hartmann GmbH,New,Jane Morris,,");
   EXPECT_EQ(lines[2].rfind("2,2024-03-07 14:05,Flow meters,\"Acme, \"\"Pumps\"\" Ltd\",", 0), 0u) << lines[2];
   EXPECT_EQ(lines[3].rfind("1,2024-03-07 14:05,Valve for river pump,", 0), 0u) << lines[3];
 }
@@ -90,16 +96,19 @@ TEST_F(ListToolsTest, ExportFollowsTheViewOfTheList) {
     EXPECT_NE(r.Header("Content-Disposition").find(c.file_name), std::string::npos) << c.target;
     std::string body = r.body;
     for (const std::string& t : c.titles) EXPECT_NE(body.find("," + t + ","), std::string::npos) << c.target;
-    EXPECT_EQ(body.find(c.titles[0] == "Open one" ? "Closed one" : "Open one"), std::string::npos) << c.target;
+    EXPECT_EQ(body.find(c.titles[0] == "Open one" ? "Closed one" : "Open one"), std::string::npos)
+        << c.target;
   }
   // A comment over two lines stays one quoted field.
   EXPECT_NE(Call("GET", "/export/enquiries.csv").body.find(",\"line one\nline two\"\r\n"), std::string::npos);
 }
 
 TEST_F(ListToolsTest, CustomerAndDocumentExports) {
-  db_->Exec("INSERT INTO documents (type, created, user_id, kez_reference, pdf_created_at, bill_to, email_sent_at) VALUES "
-            "('quote', '2024-03-07 10:00:00', 1, 'Q-1', '0000-00-00', '-Riverland', '0000-00-00'),"
-            "('invoice', '2024-03-08 10:00:00', 1, 'I-1', '0000-00-00', 'Acme', '0000-00-00');");
+  db_->Exec(
+      "INSERT INTO documents (type, created, user_id, kez_reference, pdf_created_at, bill_to, email_sent_at) "
+      "VALUES "
+      "('quote', '2024-03-07 10:00:00', 1, 'Q-1', '0000-00-00', '-Riverland', '0000-00-00'),"
+      "('invoice', '2024-03-08 10:00:00', 1, 'I-1', '0000-00-00', 'Acme', '0000-00-00');");
   std::vector<std::string> customers = Lines(Call("GET", "/export/customers.csv").body);
   ASSERT_EQ(customers.size(), 3u);
   EXPECT_EQ(customers[1], "2,\"Acme, \"\"Pumps\"\" Ltd\",'=cmd,,30 days,,2024-03-08") << "by name";
@@ -114,7 +123,8 @@ TEST_F(ListToolsTest, CustomerAndDocumentExports) {
 
 TEST_F(ListToolsTest, ALargeExportIsSentInChunksAndComplete) {
   db_->Exec(
-      "INSERT INTO enquiries (created, title, user_id, customer_id, contact_user_id, principle_id, status_id, "
+      "INSERT INTO enquiries (created, title, user_id, customer_id, contact_user_id, principle_id, "
+      "status_id, "
       "comments, archived) SELECT NOW(), CONCAT('Enquiry number ', seq), 1, 1, 10, 1, 1, REPEAT('x', 200), 0 "
       "FROM seq_1_to_3000");
   HttpReply r = Call("GET", "/export/enquiries.csv");
@@ -130,9 +140,10 @@ TEST_F(ListToolsTest, CountsAgreeWithTheLists) {
   AddEnquiry(1, "Valve for river pump", 0);
   AddEnquiry(2, "Flow meters", 0);
   AddEnquiry(1, "Pump seals", 1);
-  db_->Exec("INSERT INTO products (principle_id, product_category_id, title, description, stock, item_code, "
-            "item_description) VALUES (1, 1, 'Gate valve', '', 0, 'GV', ''), (1, 1, 'Ball valve', '', 0, 'BV', ''),"
-            "(1, 1, 'Pump', '', 0, 'P', '')");
+  db_->Exec(
+      "INSERT INTO products (principle_id, product_category_id, title, description, stock, item_code, "
+      "item_description) VALUES (1, 1, 'Gate valve', '', 0, 'GV', ''), (1, 1, 'Ball valve', '', 0, 'BV', ''),"
+      "(1, 1, 'Pump', '', 0, 'P', '')");
   struct Case {
     const char* target;
     const char* body;

@@ -25,8 +25,9 @@ class PagesTest : public LiveServerTest {
   }
   // n customers named "Zed 01".."Zed n", after the demo customers by name.
   void AddCustomers(int n) {
-    std::string sql = "INSERT INTO customers (name, trading_name, created, notes, discount_pricing_policies, "
-                      "payment_terms, customer_category_id, url, country_id) VALUES ";
+    std::string sql =
+        "INSERT INTO customers (name, trading_name, created, notes, discount_pricing_policies, "
+        "payment_terms, customer_category_id, url, country_id) VALUES ";
     for (int i = 1; i <= n; ++i) {
       char name[16];
       snprintf(name, sizeof name, "Zed %02d", i);
@@ -42,20 +43,26 @@ TEST_F(PagesTest, EveryPageAnswersItsHTML) {
     std::vector<std::string> parts;
   };
   const Case cases[] = {
-      {"/", {"<title>Dashboard · kez</title>", "/static/vendor/htmx.min.js", "hx-get=\"/api/recent-activity\""}},
-      {"/enquiries", {"id=\"enquiry-search\"", "href=\"/export/enquiries.csv\"", "Flow meters for Loxton plant upgrade", "Riverland Water Corporation"}},
-      {"/enquiries/new", {"New enquiry", "name=\"status_id\"", "data-method=\"POST\"", "action=\"/enquiries\""}},
+      {"/",
+       {"<title>Dashboard · kez</title>", "/static/vendor/htmx.min.js", "hx-get=\"/api/recent-activity\""}},
+      {"/enquiries",
+       {"id=\"enquiry-search\"", "href=\"/export/enquiries.csv\"", "Flow meters for Loxton plant upgrade",
+        "Riverland Water Corporation"}},
+      {"/enquiries/new",
+       {"New enquiry", "name=\"status_id\"", "data-method=\"POST\"", "action=\"/enquiries\""}},
       {"/enquiries/1", {"Flow meters for Loxton plant upgrade", "href=\"/enquiries/1/edit\""}},
-      {"/enquiries/1/edit", {"data-method=\"PUT\"", "action=\"/enquiries/1\"", "value=\"Flow meters for Loxton plant upgrade\"",
-                             "name=\"submitted\""}},
+      {"/enquiries/1/edit",
+       {"data-method=\"PUT\"", "action=\"/enquiries/1\"", "value=\"Flow meters for Loxton plant upgrade\"",
+        "name=\"submitted\""}},
       {"/documents", {"Q-1001", "INV-5001", "href=\"/documents/view/6\""}},
       {"/documents/1", {"Quote Q-1001", "href=\"/documents/view/1\"", "href=\"/documents/pdf/1\""}},
       {"/documents/view/2", {"Order acknowledgement OA-2001", "Acknowledged items"}},
       {"/documents/view/3", {"Ordered items", "href=\"/documents/pdf/3\""}},
       {"/customers", {"id=\"customer-search\"", "href=\"/customers/1\"", "Riverland Water Corporation"}},
       {"/customers/new", {"New customer", "action=\"/customers\""}},
-      {"/customers/1", {"Riverland Water Corporation", "41 123 456 789", "hx-get=\"/customers/1/addresses\"",
-                        "hx-get=\"/customers/1/enquiries\"", "hx-get=\"/customers/1/documents\""}},
+      {"/customers/1",
+       {"Riverland Water Corporation", "41 123 456 789", "hx-get=\"/customers/1/addresses\"",
+        "hx-get=\"/customers/1/enquiries\"", "hx-get=\"/customers/1/documents\""}},
       {"/customers/1/edit", {"action=\"/customers/1\"", "value=\"Riverland Water Corporation\""}},
       {"/products", {"data-api=\"/api/v1/products\"", "data-pager", "/static/js/lists.js"}},
       {"/products/new", {"New product", "action=\"/products\""}},
@@ -66,7 +73,8 @@ TEST_F(PagesTest, EveryPageAnswersItsHTML) {
       {"/purchase-orders/1", {"Flow meters for Riverland Water"}},
       {"/purchase-orders/1/edit", {"action=\"/purchase-orders/1\""}},
       {"/principles", {"href=\"/principles/1\"", "Hartmann Messtechnik GmbH"}},
-      {"/principles/1", {"Hartmann Messtechnik GmbH", "action=\"/attachments/add\"", "hx-get=\"/principles/1/attachments\""}},
+      {"/principles/1",
+       {"Hartmann Messtechnik GmbH", "action=\"/attachments/add\"", "hx-get=\"/principles/1/attachments\""}},
   };
   for (const Case& c : cases) {
     auto r = Page(c.target);
@@ -121,7 +129,8 @@ TEST_F(PagesTest, CustomerListPagesByTwenty) {
   EXPECT_FALSE(Has(first, "Zed 21"));
   EXPECT_TRUE(Has(first, "href=\"/customers?page=2\""));
   EXPECT_FALSE(Has(first, "Previous"));
-  for (const char* target : {"/customers?page=0", "/customers?page=-2", "/customers?page=abc", "/customers?page="}) {
+  for (const char* target :
+       {"/customers?page=0", "/customers?page=-2", "/customers?page=abc", "/customers?page="}) {
     EXPECT_EQ(Page(target).body, first) << target;
   }
   auto second = Page("/customers?page=2").body;
@@ -164,8 +173,9 @@ TEST_F(PagesTest, DocumentsByTypeAndPerTypeViews) {
 }
 
 TEST_F(PagesTest, DocumentListShowsTwentyAndOffersTheNextPage) {
-  std::string sql = "INSERT INTO documents (type, created, user_id, doc_page_count, kez_reference, pdf_filename, "
-                    "pdf_created_at, pdf_created_by_user_id, revision, email_sent_at, email_sent_by_user_id) VALUES ";
+  std::string sql =
+      "INSERT INTO documents (type, created, user_id, doc_page_count, kez_reference, pdf_filename, "
+      "pdf_created_at, pdf_created_by_user_id, revision, email_sent_at, email_sent_by_user_id) VALUES ";
   for (int i = 1; i <= 15; ++i) {
     sql += std::string(i > 1 ? "," : "") + "('quote', NOW(), 2, 1, 'NEW-" + std::to_string(100 + i) +
            "', '', '0000-00-00', 0, 0, '0000-00-00', 0)";
@@ -188,13 +198,20 @@ TEST_F(PagesTest, BadAndMissingIds) {
     const char* text;
   };
   const Case cases[] = {
-      {"/enquiries/abc", 400, "Invalid enquiry ID"},        {"/enquiries/999999", 404, "Enquiry not found"},
-      {"/enquiries/abc/edit", 400, "Invalid enquiry ID"},   {"/enquiries/999999/edit", 404, "Enquiry not found"},
-      {"/documents/abc", 400, "Invalid document ID"},       {"/documents/999999", 404, "Document not found"},
-      {"/documents/view/x1", 400, "Invalid document ID"},   {"/documents/view/999999", 404, "Document not found"},
-      {"/customers/abc", 400, "Invalid customer ID"},       {"/customers/999999", 404, "Customer not found"},
-      {"/customers/1.5/edit", 400, "Invalid customer ID"},  {"/customers/999999/edit", 404, "Customer not found"},
-      {"/products/abc", 400, "Invalid product ID"},         {"/products/12345", 404, "Product not found"},
+      {"/enquiries/abc", 400, "Invalid enquiry ID"},
+      {"/enquiries/999999", 404, "Enquiry not found"},
+      {"/enquiries/abc/edit", 400, "Invalid enquiry ID"},
+      {"/enquiries/999999/edit", 404, "Enquiry not found"},
+      {"/documents/abc", 400, "Invalid document ID"},
+      {"/documents/999999", 404, "Document not found"},
+      {"/documents/view/x1", 400, "Invalid document ID"},
+      {"/documents/view/999999", 404, "Document not found"},
+      {"/customers/abc", 400, "Invalid customer ID"},
+      {"/customers/999999", 404, "Customer not found"},
+      {"/customers/1.5/edit", 400, "Invalid customer ID"},
+      {"/customers/999999/edit", 404, "Customer not found"},
+      {"/products/abc", 400, "Invalid product ID"},
+      {"/products/12345", 404, "Product not found"},
       {"/products/99999999999/edit", 400, "Invalid product ID"},
       {"/purchase-orders/abc", 400, "Invalid purchase order ID"},
       {"/purchase-orders/999999", 404, "Purchase order not found"},
@@ -210,15 +227,17 @@ TEST_F(PagesTest, BadAndMissingIds) {
 TEST_F(PagesTest, StoredMarkupIsShownAsText) {
   const std::string hostile = R"(<script>alert("x")</script>&amp;)";
   db_->Exec("UPDATE customers SET name = '" + hostile + "', url = 'javascript:alert(1)' WHERE id = 1");
-  db_->Exec("UPDATE enquiries SET title = '" + hostile + "', comments = '\"><img src=x onerror=alert(1)>' WHERE id = 1");
+  db_->Exec("UPDATE enquiries SET title = '" + hostile +
+            "', comments = '\"><img src=x onerror=alert(1)>' WHERE id = 1");
   db_->Exec("UPDATE documents SET kez_reference = '" + hostile + "' WHERE id = 1");
-  for (const char* target : {"/customers", "/customers/1", "/customers/1/edit", "/enquiries", "/enquiries/1",
-                             "/enquiries/1/edit", "/enquiries/search?search=script", "/documents", "/documents/1",
-                             "/documents/view/1"}) {
+  for (const char* target :
+       {"/customers", "/customers/1", "/customers/1/edit", "/enquiries", "/enquiries/1", "/enquiries/1/edit",
+        "/enquiries/search?search=script", "/documents", "/documents/1", "/documents/view/1"}) {
     auto body = Page(target).body;
     EXPECT_FALSE(Has(body, "<script>alert")) << target;
     EXPECT_FALSE(Has(body, "<img src=x")) << target;
-    EXPECT_TRUE(Has(body, "&lt;script&gt;alert(&#34;x&#34;)&lt;/script&gt;&amp;amp;")) << target << "\n" << body;
+    EXPECT_TRUE(Has(body, "&lt;script&gt;alert(&#34;x&#34;)&lt;/script&gt;&amp;amp;")) << target << "\n"
+                                                                                       << body;
   }
   // A stored address that is not a web address does not become a live link.
   EXPECT_FALSE(Has(Page("/customers/1").body, "href=\"javascript:"));

@@ -31,18 +31,23 @@ class RecordPagesTest : public testing::LiveServerTest {
     fs::create_directories(Files());
     LiveServerTest::SetUp();
     db_->Exec(
-        "INSERT INTO states (id, name, shortform) VALUES (1, 'New South Wales', 'NSW'), (2, 'Victoria', NULL);"
+        "INSERT INTO states (id, name, shortform) VALUES (1, 'New South Wales', 'NSW'), (2, 'Victoria', "
+        "NULL);"
         "INSERT INTO countries (id, name) VALUES (1, 'Australia'), (2, 'New Zealand');"
         "INSERT INTO principles (id, name, short_name, code) VALUES (1, 'Hartmann GmbH', 'HMT', 101), "
         "  (2, 'Valtelli S.p.A.', NULL, 102);"
         "INSERT INTO users (id, username, first_name, last_name, email, type, enabled, archived) VALUES "
-        "  (1, 'jm', 'Jane', 'Morris', 'j@x', 'user', 1, 0), (10, 'cs', 'John', 'Smith', 's@x', 'contact', 1, 0),"
+        "  (1, 'jm', 'Jane', 'Morris', 'j@x', 'user', 1, 0), (10, 'cs', 'John', 'Smith', 's@x', 'contact', "
+        "1, 0),"
         "  (11, 'old', 'Old', 'Hand', 'o@x', 'user', 0, 1);"
         "INSERT INTO statuses (id, name) VALUES (1, 'New');"
-        "INSERT INTO customers (id, name, trading_name, created, notes, discount_pricing_policies, payment_terms, "
+        "INSERT INTO customers (id, name, trading_name, created, notes, discount_pricing_policies, "
+        "payment_terms, "
         "  customer_category_id, url, country_id) VALUES "
-        "  (1, 'Riverland Water', '', NOW(), '', '', '', 1, '', 1), (2, 'River & <Sons>', '', NOW(), '', '', '', 1, '', 2);"
-        "INSERT INTO addresses (id, name, address, city, state_id, country_id, customer_id, type, postcode) VALUES "
+        "  (1, 'Riverland Water', '', NOW(), '', '', '', 1, '', 1), (2, 'River & <Sons>', '', NOW(), '', '', "
+        "'', 1, '', 2);"
+        "INSERT INTO addresses (id, name, address, city, state_id, country_id, customer_id, type, postcode) "
+        "VALUES "
         "  (1, 'Head office', '12 Murray St', 'Berri', 1, 1, 1, 'both', '5343'),"
         "  (2, 'Plant <north>', 'Lot 4', 'Loxton', 2, 1, 1, 'ship', '5333'),"
         "  (3, 'Elsewhere', '1 Other Rd', 'Auckland', 99, 2, 2, 'bill', '1010');");
@@ -55,21 +60,29 @@ class RecordPagesTest : public testing::LiveServerTest {
   fs::path Files() const { return fs::path(server_workdir_) / "webroot/attachments_files"; }
 
   int AddEnquiry(int customer, const std::string& title, int archived = 0) {
-    db_->Exec("INSERT INTO enquiries (created, title, user_id, customer_id, contact_user_id, principle_id, status_id, "
-              "comments, archived) VALUES (NOW(), '" + title + "', 1, " + std::to_string(customer) +
-              ", 10, 1, 1, '', " + std::to_string(archived) + ")");
+    db_->Exec(
+        "INSERT INTO enquiries (created, title, user_id, customer_id, contact_user_id, principle_id, "
+        "status_id, "
+        "comments, archived) VALUES (NOW(), '" +
+        title + "', 1, " + std::to_string(customer) + ", 10, 1, 1, '', " + std::to_string(archived) + ")");
     return std::stoi(db_->Scalar("SELECT MAX(id) FROM enquiries"));
   }
   int AddDocument(const std::string& reference, const std::string& bill_to) {
-    db_->Exec("INSERT INTO documents (type, created, user_id, kez_reference, pdf_created_at, bill_to, email_sent_at) "
-              "VALUES ('quote', NOW(), 1, '" + reference + "', '0000-00-00', " + bill_to + ", '0000-00-00')");
+    db_->Exec(
+        "INSERT INTO documents (type, created, user_id, kez_reference, pdf_created_at, bill_to, "
+        "email_sent_at) "
+        "VALUES ('quote', NOW(), 1, '" +
+        reference + "', '0000-00-00', " + bill_to + ", '0000-00-00')");
     return std::stoi(db_->Scalar("SELECT MAX(id) FROM documents"));
   }
   int AddAttachment(int principle, const std::string& name, const std::string& file, const std::string& type,
                     int archived = 0) {
-    db_->Exec("INSERT INTO attachments (principle_id, created, modified, name, filename, file, type, size, description, "
-              "archived) VALUES (" + std::to_string(principle) + ", NOW(), NOW(), '" + name + "', '" + name + "', '" +
-              file + "', '" + type + "', 2048, 'about " + name + "', " + std::to_string(archived) + ")");
+    db_->Exec(
+        "INSERT INTO attachments (principle_id, created, modified, name, filename, file, type, size, "
+        "description, "
+        "archived) VALUES (" +
+        std::to_string(principle) + ", NOW(), NOW(), '" + name + "', '" + name + "', '" + file + "', '" +
+        type + "', 2048, 'about " + name + "', " + std::to_string(archived) + ")");
     return std::stoi(db_->Scalar("SELECT MAX(id) FROM attachments"));
   }
 };
@@ -102,7 +115,8 @@ TEST_F(RecordPagesTest, AddressFormsOfferOnlyExistingStatesAndCountries) {
   HttpReply edit = Call("GET", "/customers/1/addresses/2/edit");
   ASSERT_EQ(edit.status, 200) << edit.body;
   EXPECT_NE(edit.body.find("action=\"/addresses/edit/2\""), std::string::npos);
-  EXPECT_NE(edit.body.find("name=\"customer_id\" value=\"1\""), std::string::npos) << "the owner is sent back";
+  EXPECT_NE(edit.body.find("name=\"customer_id\" value=\"1\""), std::string::npos)
+      << "the owner is sent back";
   EXPECT_NE(edit.body.find("<option value=\"2\" selected>Victoria</option>"), std::string::npos);
   EXPECT_NE(edit.body.find("value=\"Plant &lt;north&gt;\""), std::string::npos);
 
@@ -110,7 +124,8 @@ TEST_F(RecordPagesTest, AddressFormsOfferOnlyExistingStatesAndCountries) {
   HttpReply dangling = Call("GET", "/customers/2/addresses/3/edit");
   ASSERT_EQ(dangling.status, 200);
   EXPECT_EQ(dangling.body.find("value=\"99\""), std::string::npos);
-  EXPECT_EQ(std::regex_search(dangling.body, std::regex(R"(<option value="\d+" selected>(New South Wales|Victoria))")),
+  EXPECT_EQ(std::regex_search(dangling.body,
+                              std::regex(R"(<option value="\d+" selected>(New South Wales|Victoria))")),
             false);
 
   ExpectTextError(Call("GET", "/customers/2/addresses/1/edit"), 404, "Address not found");
@@ -145,8 +160,9 @@ TEST_F(RecordPagesTest, CustomerEnquiriesAndDocuments) {
   }
   // A name with LIKE wildcards matches only itself.
   db_->Exec("UPDATE customers SET name = '%' WHERE id = 2");
-  EXPECT_EQ(Call("GET", "/customers/2/documents").body.find("/documents/view/" + std::to_string(by_bill_to) + "\""),
-            std::string::npos);
+  EXPECT_EQ(
+      Call("GET", "/customers/2/documents").body.find("/documents/view/" + std::to_string(by_bill_to) + "\""),
+      std::string::npos);
 }
 
 TEST_F(RecordPagesTest, PrincipleAttachmentsAreListedAndDownloaded) {
@@ -200,8 +216,8 @@ TEST_F(RecordPagesTest, DownloadsNeverLeaveTheAttachmentsDirectory) {
   std::ofstream(fs::path(server_workdir_) / "webroot/secret.txt") << "secret";
   fs::create_symlink(fs::path(server_workdir_) / "webroot/secret.txt", Files() / "link.txt");
   fs::create_directory(Files() / "folder");
-  for (std::string file : {"../secret.txt", "attachments_files/../secret.txt", "/etc/passwd", "link.txt", "folder", "..",
-                           ""}) {
+  for (std::string file :
+       {"../secret.txt", "attachments_files/../secret.txt", "/etc/passwd", "link.txt", "folder", "..", ""}) {
     SCOPED_TRACE(file);
     int id = AddAttachment(1, "x", file, "text/plain");
     HttpReply r = Call("GET", "/attachments/download/" + std::to_string(id));
@@ -213,15 +229,20 @@ TEST_F(RecordPagesTest, PickerListsNameEveryChoice) {
   HttpReply users = Call("GET", "/lookups/users");
   ASSERT_EQ(users.status, 200) << users.body;
   EXPECT_EQ(users.Header("Content-Type"), "application/json");
-  EXPECT_EQ(users.body,
-            R"([{"group":"user","id":1,"name":"Jane Morris"},{"group":"contact","id":10,"name":"John Smith"}])" "\n");
+  EXPECT_EQ(
+      users.body,
+      R"([{"group":"user","id":1,"name":"Jane Morris"},{"group":"contact","id":10,"name":"John Smith"}])"
+      "\n");
   EXPECT_EQ(Call("GET", "/lookups/principles").body,
-            R"([{"id":1,"name":"Hartmann GmbH","short":"HMT"},{"id":2,"name":"Valtelli S.p.A."}])" "\n");
+            R"([{"id":1,"name":"Hartmann GmbH","short":"HMT"},{"id":2,"name":"Valtelli S.p.A."}])"
+            "\n");
   EXPECT_EQ(Call("GET", "/lookups/states").body,
-            R"([{"id":1,"name":"New South Wales"},{"id":2,"name":"Victoria"}])" "\n");
+            R"([{"id":1,"name":"New South Wales"},{"id":2,"name":"Victoria"}])"
+            "\n");
   db_->Exec("INSERT INTO product_categories (id, name) VALUES (2, 'Pumps'), (1, 'Flow & level')");
   EXPECT_EQ(Call("GET", "/lookups/product-categories").body,
-            R"([{"id":1,"name":"Flow \u0026 level"},{"id":2,"name":"Pumps"}])" "\n");
+            R"([{"id":1,"name":"Flow \u0026 level"},{"id":2,"name":"Pumps"}])"
+            "\n");
   EXPECT_EQ(Call("GET", "/lookups/customer-categories").body, "[]\n");
   ExpectTextError(Call("GET", "/lookups/secrets"), 404, "No such list");
 }
@@ -235,14 +256,16 @@ TEST_F(RecordPagesTest, FormsShowStoredValuesAsTheyAre) {
   EXPECT_NE(form.body.find("data-stored=\"2024-03-07 06:15:43.12 &#43;0000 UTC\""), std::string::npos);
   EXPECT_NE(form.body.find("value=\"Riverland Water\""), std::string::npos) << "the customer by name";
 
-  db_->Exec("INSERT INTO purchase_orders (id, issue_date, dispatch_date, date_arrived, title, principle_id, "
-            "principle_reference, document_id, ordered_from, description, dispatch_by, deliver_to, "
-            "shipping_instructions, jobs_text, freight_forwarder_text, parent_purchase_order_id) VALUES "
-            "(1, '2024-05-01', '0000-00-00', '0000-00-00', 'Seals', 2, '', 0, '', '', '', '', '', '', '', 0)");
+  db_->Exec(
+      "INSERT INTO purchase_orders (id, issue_date, dispatch_date, date_arrived, title, principle_id, "
+      "principle_reference, document_id, ordered_from, description, dispatch_by, deliver_to, "
+      "shipping_instructions, jobs_text, freight_forwarder_text, parent_purchase_order_id) VALUES "
+      "(1, '2024-05-01', '0000-00-00', '0000-00-00', 'Seals', 2, '', 0, '', '', '', '', '', '', '', 0)");
   HttpReply po_form = Call("GET", "/purchase-orders/1/edit");
   ASSERT_EQ(po_form.status, 200) << po_form.body;
-  EXPECT_NE(po_form.body.find("id=\"issue_date\" name=\"issue_date\" data-kind=\"time\" value=\"2024-05-01\""),
-            std::string::npos);
+  EXPECT_NE(
+      po_form.body.find("id=\"issue_date\" name=\"issue_date\" data-kind=\"time\" value=\"2024-05-01\""),
+      std::string::npos);
   EXPECT_NE(po_form.body.find("id=\"date_arrived\" name=\"date_arrived\" data-kind=\"time\" value=\"\""),
             std::string::npos);
   EXPECT_EQ(po_form.body.find("0001-01-01"), std::string::npos);

@@ -12,7 +12,8 @@ using testing::LiveServerTest;
 using RecordsTest = LiveServerTest;
 
 TEST_F(RecordsTest, ProductCreateTakesJSONOnly) {
-  auto bad = Call("POST", "/api/v1/products", "title=x", {{"Content-Type", "application/x-www-form-urlencoded"}});
+  auto bad =
+      Call("POST", "/api/v1/products", "title=x", {{"Content-Type", "application/x-www-form-urlencoded"}});
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.Header("Content-Type"), "text/plain; charset=utf-8");
 
@@ -28,7 +29,8 @@ TEST_F(RecordsTest, ProductCreateTakesJSONOnly) {
 
   r = SendJSON("PUT", "/api/v1/products/1", R"({"title":"Flow meter <FM-2>","stock":true})");
   EXPECT_EQ(r.status, 204);
-  EXPECT_NE(GetJSON("/api/v1/products/1").body.find(R"("title":"Flow meter \u003cFM-2\u003e")"), std::string::npos);
+  EXPECT_NE(GetJSON("/api/v1/products/1").body.find(R"("title":"Flow meter \u003cFM-2\u003e")"),
+            std::string::npos);
   auto wrong_kind = SendJSON("PUT", "/api/v1/products/1", R"({"stock":1})");
   EXPECT_EQ(wrong_kind.status, 400);
   EXPECT_NE(wrong_kind.body.find("stock"), std::string::npos) << "the message names the member";

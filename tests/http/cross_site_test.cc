@@ -44,20 +44,30 @@ TEST(CrossSiteTest, WhereARequestComesFrom) {
        true},
       {"unknown fetch metadata, no Origin", {{"Sec-Fetch-Site", "elsewhere"}}, false},
       {"Origin is this host", {{"Origin", "http://kez.example:8080"}, {"Host", "kez.example:8080"}}, false},
-      {"Origin host in other case", {{"Origin", "http://KEZ.example:8080"}, {"Host", "kez.EXAMPLE:8080"}}, false},
-      {"Origin over https behind a proxy", {{"Origin", "https://kez.example"}, {"Host", "kez.example"}}, false},
-      {"Origin default port spelled out", {{"Origin", "http://kez.example"}, {"Host", "kez.example:80"}}, false},
-      {"Origin default https port spelled out", {{"Origin", "https://kez.example:443"}, {"Host", "kez.example"}},
+      {"Origin host in other case",
+       {{"Origin", "http://KEZ.example:8080"}, {"Host", "kez.EXAMPLE:8080"}},
+       false},
+      {"Origin over https behind a proxy",
+       {{"Origin", "https://kez.example"}, {"Host", "kez.example"}},
+       false},
+      {"Origin default port spelled out",
+       {{"Origin", "http://kez.example"}, {"Host", "kez.example:80"}},
+       false},
+      {"Origin default https port spelled out",
+       {{"Origin", "https://kez.example:443"}, {"Host", "kez.example"}},
        false},
       {"Origin IPv6 literal", {{"Origin", "http://[::1]:8080"}, {"Host", "[::1]:8080"}}, false},
       {"Origin of another host", {{"Origin", "http://evil.example"}, {"Host", "kez.example"}}, true},
       {"Origin of another port", {{"Origin", "http://127.0.0.1:9000"}, {"Host", "127.0.0.1:8080"}}, true},
-      {"Origin without port, Host with another", {{"Origin", "http://kez.example"}, {"Host", "kez.example:8080"}},
+      {"Origin without port, Host with another",
+       {{"Origin", "http://kez.example"}, {"Host", "kez.example:8080"}},
        true},
       {"localhost and 127.0.0.1 are different origins",
        {{"Origin", "http://localhost:8080"}, {"Host", "127.0.0.1:8080"}},
        true},
-      {"host that merely starts alike", {{"Origin", "http://kez.example.evil"}, {"Host", "kez.example"}}, true},
+      {"host that merely starts alike",
+       {{"Origin", "http://kez.example.evil"}, {"Host", "kez.example"}},
+       true},
       {"opaque origin", {{"Origin", "null"}, {"Host", "kez.example"}}, true},
       {"Origin of another scheme", {{"Origin", "file://kez.example"}, {"Host", "kez.example"}}, true},
       {"Origin but no Host", {{"Origin", "http://kez.example"}}, true},
@@ -73,7 +83,8 @@ TEST(CrossSiteTest, WhereARequestComesFrom) {
 
 TEST(CrossSiteTest, WhatIsRefused) {
   const Fields kCrossSite{{"Sec-Fetch-Site", "cross-site"}};
-  const Fields kImage{{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"Sec-Fetch-Dest", "image"}};
+  const Fields kImage{
+      {"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"Sec-Fetch-Dest", "image"}};
   const Fields kFrame{
       {"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "iframe"}};
   const Fields kLinkFollowed{
@@ -116,10 +127,12 @@ TEST(CrossSiteTest, TheRouterRefusesBeforeTheHandlerRuns) {
     ran = true;
     w.Write("created");
   });
-  r.Handle("/pdf/{id}", {"GET"}, [&](Request&, ResponseWriter& w) {
-    ran = true;
-    w.Write("written");
-  }, {.get_changes_state = true});
+  r.Handle("/pdf/{id}", {"GET"},
+           [&](Request&, ResponseWriter& w) {
+             ran = true;
+             w.Write("written");
+           },
+           {.get_changes_state = true});
 
   for (const char* path : {"/items", "/pdf/3"}) {
     SCOPED_TRACE(path);

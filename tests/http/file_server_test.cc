@@ -62,12 +62,9 @@ TEST_F(FileServerTest, RangesAndConditionalRequests) {
     int status;
     std::string body, content_range;
   } cases[] = {
-      {"bytes=2-4", 206, "234", "bytes 2-4/10"},
-      {"bytes=7-", 206, "789", "bytes 7-9/10"},
-      {"bytes=-3", 206, "789", "bytes 7-9/10"},
-      {"bytes=5-100", 206, "56789", "bytes 5-9/10"},
-      {"bytes=10-", 416, "", "bytes */10"},
-      {"bytes=abc", 200, "0123456789", ""},
+      {"bytes=2-4", 206, "234", "bytes 2-4/10"}, {"bytes=7-", 206, "789", "bytes 7-9/10"},
+      {"bytes=-3", 206, "789", "bytes 7-9/10"},  {"bytes=5-100", 206, "56789", "bytes 5-9/10"},
+      {"bytes=10-", 416, "", "bytes */10"},      {"bytes=abc", 200, "0123456789", ""},
   };
   for (const auto& c : cases) {
     auto r = Fetch(port(), "GET", "/static/hello.txt", {{"Range", c.range}});
@@ -81,7 +78,8 @@ TEST_F(FileServerTest, RangesAndConditionalRequests) {
   auto not_modified = Fetch(port(), "GET", "/static/hello.txt", {{"If-Modified-Since", modified}});
   EXPECT_EQ(not_modified.status, 304);
   EXPECT_EQ(not_modified.body, "");
-  auto stale = Fetch(port(), "GET", "/static/hello.txt", {{"If-Modified-Since", "Mon, 01 Jan 2001 00:00:00 GMT"}});
+  auto stale =
+      Fetch(port(), "GET", "/static/hello.txt", {{"If-Modified-Since", "Mon, 01 Jan 2001 00:00:00 GMT"}});
   EXPECT_EQ(stale.status, 200);
 }
 
@@ -104,7 +102,8 @@ TEST_F(FileServerTest, NothingOutsideTheDirectoryIsReachable) {
     EXPECT_EQ(r.body.find("top secret"), std::string::npos) << target;
   }
   // Dot segments, plain or encoded, are cleaned before any file is looked at.
-  for (const char* target : {"/static/../secret.txt", "/static/%2e%2e/secret.txt", "/static/..%2fsecret.txt"}) {
+  for (const char* target :
+       {"/static/../secret.txt", "/static/%2e%2e/secret.txt", "/static/..%2fsecret.txt"}) {
     auto r = Fetch(port(), "GET", target);
     EXPECT_NE(r.status, 200) << target;
     EXPECT_EQ(r.body.find("top secret"), std::string::npos) << target;

@@ -28,11 +28,13 @@ TEST(FormTest, FieldsAreCappedAcrossBodyAndQuery) {
       {"at the cap", Pairs(kMaxFormFields), "", ""},
       {"one past it in the body", Pairs(kMaxFormFields + 1), "", too_many},
       {"past it with the query", Pairs(kMaxFormFields), "q=1", too_many},
-      {"a flood of tiny pairs", [] {
+      {"a flood of tiny pairs",
+       [] {
          std::string flood;
          for (int i = 0; i < 2'500'000; ++i) flood += "a=1&";
          return flood;
-       }(), "", too_many},
+       }(),
+       "", too_many},
       {"a bad escape before the cap still says too many", "a=%zz&" + Pairs(kMaxFormFields + 1), "", too_many},
       {"a bad escape alone keeps its message", "a=%zz&b=2", "", "invalid URL escape \"%zz\""},
       {"empty pairs do not count", std::string(50000, '&') + "a=1", "", ""},
@@ -67,7 +69,8 @@ TEST(FormTest, MediaTypeParametersMindQuotesAndEscapes) {
     std::string label, text, boundary, charset, error;
   } cases[] = {
       {"plain", "multipart/form-data; boundary=abc; charset=utf-8", "abc", "utf-8", ""},
-      {"quoted with a semicolon", R"(multipart/form-data; boundary="a;b"; charset=utf-8)", "a;b", "utf-8", ""},
+      {"quoted with a semicolon", R"(multipart/form-data; boundary="a;b"; charset=utf-8)", "a;b", "utf-8",
+       ""},
       {"escaped quote inside", R"(multipart/form-data; boundary="a\"b"; charset=utf-8)", "a\"b", "utf-8", ""},
       {"escaped backslash before the closing quote", R"(multipart/form-data; boundary="a\\"; charset=utf-8)",
        "a\\", "utf-8", ""},

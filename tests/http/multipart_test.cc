@@ -52,7 +52,9 @@ std::string Part(std::string_view disposition, std::string_view content, std::st
   return s;
 }
 
-std::string End(std::string_view nl = "\r\n") { return "--" + std::string(kBoundary) + "--" + std::string(nl); }
+std::string End(std::string_view nl = "\r\n") {
+  return "--" + std::string(kBoundary) + "--" + std::string(nl);
+}
 
 // Saves the part under a fresh name in `dir` and reads the file back.
 std::string FileContent(const FilePart& f, const std::string& dir = "/tmp") {
@@ -114,16 +116,21 @@ TEST(MultipartTest, LineEndingsAndBoundaryLines) {
     std::string name, body;
     Values values;
   } cases[] = {
-      {"LF only", Part(R"(form-data; name="a")", "1\r", "", "\n") + Part(R"(form-data; name="b")", "2", "", "\n") + End("\n"),
+      {"LF only",
+       Part(R"(form-data; name="a")", "1\r", "", "\n") + Part(R"(form-data; name="b")", "2", "", "\n") +
+           End("\n"),
        {{"a", "1\r"}, {"b", "2"}}},
-      {"blanks after boundaries", "--" + std::string(kBoundary) + " \t\r\nContent-Disposition: form-data; name=a\r\n\r\nx\r\n--" +
+      {"blanks after boundaries",
+       "--" + std::string(kBoundary) + " \t\r\nContent-Disposition: form-data; name=a\r\n\r\nx\r\n--" +
            std::string(kBoundary) + "--  \r\n",
        {{"a", "x"}}},
-      {"no line ending after the final boundary", Part("form-data; name=a", "x") + "--" + std::string(kBoundary) + "--",
+      {"no line ending after the final boundary",
+       Part("form-data; name=a", "x") + "--" + std::string(kBoundary) + "--",
        {{"a", "x"}}},
       {"only a final boundary", End(), {}},
-      {"folded header and odd case", "--" + std::string(kBoundary) +
-           "\r\ncontent-disposition: FORM-DATA;\r\n name=\"a\"\r\n\r\nv\r\n" + End(),
+      {"folded header and odd case",
+       "--" + std::string(kBoundary) + "\r\ncontent-disposition: FORM-DATA;\r\n name=\"a\"\r\n\r\nv\r\n" +
+           End(),
        {{"a", "v"}}},
       {"parts without a form-data name are skipped",
        Part("attachment; name=x", "1") + Part("form-data", "2") + Part("form-data; name=\"unclosed", "3") +
@@ -164,14 +171,17 @@ TEST(MultipartTest, MalformedBodiesAreRefused) {
        "multipart: unexpected end of body"},
       {"header line without a colon", "--" + b + "\r\nnonsense\r\n\r\nx\r\n" + End(),
        "multipart: malformed part header line"},
-      {"fold without a field", "--" + b + "\r\n folded\r\n\r\nx\r\n" + End(), "multipart: malformed part header line"},
-      {"too many parts", Part("form-data; name=a", "") + Part("form-data; name=b", "") + Part("form-data; name=c", "") + End(),
+      {"fold without a field", "--" + b + "\r\n folded\r\n\r\nx\r\n" + End(),
+       "multipart: malformed part header line"},
+      {"too many parts",
+       Part("form-data; name=a", "") + Part("form-data; name=b", "") + Part("form-data; name=c", "") + End(),
        "multipart: too many parts", small},
       {"values too large", Part("form-data; name=a", "12345") + Part("form-data; name=b", "6789") + End(),
        "multipart: form values too large", small},
       {"header too large", Part("form-data; name=a", "x", "X-Long: " + std::string(80, 'x') + "\r\n") + End(),
        "multipart: part header too large", small},
-      {"endless padding after a delimiter", Part("form-data; name=a", "x") + "--" + b + std::string(1000, ' ') + "\r\n",
+      {"endless padding after a delimiter",
+       Part("form-data; name=a", "x") + "--" + b + std::string(1000, ' ') + "\r\n",
        "multipart: malformed boundary line"},
   };
   for (const auto& c : cases) {

@@ -22,12 +22,14 @@ struct Wire {
   }
   ReplyWriter Writer(bool head_request = false, bool buffered = false) {
     std::function<bool()> flush;
-    if (!buffered) flush = [this] {
-      ++flushes;
-      Take();
-      return true;
-    };
-    return ReplyWriter(&reply, head_request, [] { return false; }, flush);
+    if (!buffered)
+      flush = [this] {
+        ++flushes;
+        Take();
+        return true;
+      };
+    return ReplyWriter(
+        &reply, head_request, [] { return false; }, flush);
   }
 };
 
@@ -113,9 +115,12 @@ TEST(ReplyWriterTest, FramesEachWayOfProducingABody) {
          w.header().Set("X-Note", "a\r\nSet-Cookie: x=1");
          w.WriteWhole("ok");
        },
-       false, "HTTP/1.1 200 OK\nX-Note: a  Set-Cookie: x=1\nContent-Type: text/plain; charset=utf-8\nContent-Length: 2\n",
+       false,
+       "HTTP/1.1 200 OK\nX-Note: a  Set-Cookie: x=1\nContent-Type: text/plain; "
+       "charset=utf-8\nContent-Length: 2\n",
        "ok"},
-      {"nothing written is an empty 200", [](ReplyWriter&) {}, false, "HTTP/1.1 200 OK\nContent-Length: 0\n", ""},
+      {"nothing written is an empty 200", [](ReplyWriter&) {}, false, "HTTP/1.1 200 OK\nContent-Length: 0\n",
+       ""},
   };
   for (const Case& c : cases) {
     Wire wire;
@@ -151,11 +156,13 @@ TEST(ReplyWriterTest, HeadRequestMeasuresTheBodyWithoutSendingIt) {
 TEST(ReplyWriterTest, AFailedFlushDropsTheRest) {
   ReplyBytes reply;
   int flushes = 0;
-  ReplyWriter w(&reply, false, [] { return false; }, [&] {
-    ++flushes;
-    reply.Clear();
-    return false;
-  });
+  ReplyWriter w(
+      &reply, false, [] { return false; },
+      [&] {
+        ++flushes;
+        reply.Clear();
+        return false;
+      });
   EXPECT_FALSE(w.Write(std::string(70'000, 'x')));
   EXPECT_FALSE(w.Write("more"));
   EXPECT_FALSE(w.WriteWhole("more"));
@@ -168,7 +175,8 @@ TEST(ReplyWriterTest, AFailedFlushDropsTheRest) {
 TEST(ReplyWriterTest, SaysCloseWhenAskedAtTheHead) {
   ReplyBytes reply;
   bool closing = false;
-  ReplyWriter w(&reply, false, [&] { return closing; }, nullptr);
+  ReplyWriter w(
+      &reply, false, [&] { return closing; }, nullptr);
   w.Write("x");
   closing = true;  // e.g. the server began to stop while the handler ran
   w.Finish();

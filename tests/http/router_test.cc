@@ -44,8 +44,7 @@ class RouterTest : public ::testing::Test {
     };
   }
 
-  RecordingWriter Serve(const std::string& method, const std::string& path,
-                        const std::string& query = "") {
+  RecordingWriter Serve(const std::string& method, const std::string& path, const std::string& query = "") {
     Request req;
     req.method = method;
     req.path = path;

@@ -20,9 +20,8 @@ using testing::HttpClient;
 class ServerTest : public ::testing::Test {
  protected:
   ServerTest() {
-    router_.Handle("/hello", {"GET", "POST"}, [](Request& req, ResponseWriter& w) {
-      w.Write("hello " + req.body);
-    });
+    router_.Handle("/hello", {"GET", "POST"},
+                   [](Request& req, ResponseWriter& w) { w.Write("hello " + req.body); });
     router_.Handle("/html", {"GET"}, [](Request&, ResponseWriter& w) { w.Write("<div>x</div>"); });
     router_.Handle("/big", {"GET"}, [](Request&, ResponseWriter& w) {
       for (int i = 0; i < 200; ++i) w.Write(std::string(1000, 'a' + i % 26));
@@ -40,21 +39,23 @@ class ServerTest : public ::testing::Test {
       on_cancel = CancelRegistration();
       w.Write("done");
     });
-    router_.Handle("/upload", {"POST"},
-                   [](Request& req, ResponseWriter& w) {
-                     size_t total = 0;
-                     char buf[1000];
-                     for (;;) {
-                       auto [n, err] = req.body_reader->Read(buf, sizeof buf);
-                       if (!err.ok() || n == 0) break;
-                       total += n;
-                     }
-                     w.Write(std::to_string(total));
-                   },
-                   RouteOptions{.stream_body = true});
+    router_.Handle(
+        "/upload", {"POST"},
+        [](Request& req, ResponseWriter& w) {
+          size_t total = 0;
+          char buf[1000];
+          for (;;) {
+            auto [n, err] = req.body_reader->Read(buf, sizeof buf);
+            if (!err.ok() || n == 0) break;
+            total += n;
+          }
+          w.Write(std::to_string(total));
+        },
+        RouteOptions{.stream_body = true});
     router_.Handle("/throw", {"GET"}, [](Request&, ResponseWriter&) { throw std::runtime_error("boom"); });
-    router_.Handle("/throw-quick", {"GET"}, [](Request&, ResponseWriter&) { throw std::runtime_error("boom"); },
-                   RouteOptions{.no_worker = true});
+    router_.Handle(
+        "/throw-quick", {"GET"}, [](Request&, ResponseWriter&) { throw std::runtime_error("boom"); },
+        RouteOptions{.no_worker = true});
     router_.Handle("/throw-late", {"GET"}, [](Request&, ResponseWriter& w) {
       for (int i = 0; i < 100; ++i) w.Write(std::string(1000, 'x'));
       throw std::runtime_error("late");
@@ -111,9 +112,10 @@ TEST_F(ServerTest, HeaderValuesCannotSplitTheReply) {
 }
 
 TEST_F(ServerTest, MalformedRequestsGet400AndTheConnectionCloses) {
-  for (std::string raw : {std::string("GARBAGE\r\n\r\n"), std::string("GET /hello HTTP/1.1\r\nHost x\r\n\r\n"),
-                          std::string("GET /%zz HTTP/1.1\r\nHost: x\r\n\r\n"),
-                          std::string("GET /hello HTTP/1.1\r\nContent-Length: abc\r\n\r\n")}) {
+  for (std::string raw :
+       {std::string("GARBAGE\r\n\r\n"), std::string("GET /hello HTTP/1.1\r\nHost x\r\n\r\n"),
+        std::string("GET /%zz HTTP/1.1\r\nHost: x\r\n\r\n"),
+        std::string("GET /hello HTTP/1.1\r\nContent-Length: abc\r\n\r\n")}) {
     HttpClient c(port());
     ASSERT_TRUE(c.WriteRaw(raw));
     auto r = c.ReadReply();
@@ -144,14 +146,16 @@ TEST_F(ServerTest, StreamedBodiesHaveNoLimitAndHonourExpectContinue) {
   EXPECT_EQ(r.body, std::to_string(body.size())) << r.status;
 
   HttpClient c(port());
-  ASSERT_TRUE(c.WriteRaw("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n"));
+  ASSERT_TRUE(
+      c.WriteRaw("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n"));
   EXPECT_EQ(c.ReadReply().status, 100);
   ASSERT_TRUE(c.WriteRaw("abcde"));
   EXPECT_EQ(c.ReadReply().body, "5");
 
   HttpClient chunked(port());
-  ASSERT_TRUE(chunked.WriteRaw("POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-                               "3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n"));
+  ASSERT_TRUE(
+      chunked.WriteRaw("POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                       "3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n"));
   EXPECT_EQ(chunked.ReadReply().body, "7");
 }
 
@@ -168,8 +172,9 @@ TEST_F(ServerTest, AClientThatGoesAwayCancelsItsRequest) {
 
 TEST_F(ServerTest, PipelinedRequestsAreAnsweredInOrder) {
   HttpClient c(port());
-  ASSERT_TRUE(c.WriteRaw("GET /hello HTTP/1.1\r\nHost: x\r\n\r\nPOST /hello HTTP/1.1\r\nHost: x\r\n"
-                         "Content-Length: 2\r\n\r\nhi"));
+  ASSERT_TRUE(
+      c.WriteRaw("GET /hello HTTP/1.1\r\nHost: x\r\n\r\nPOST /hello HTTP/1.1\r\nHost: x\r\n"
+                 "Content-Length: 2\r\n\r\nhi"));
   EXPECT_EQ(c.ReadReply().body, "hello ");
   EXPECT_EQ(c.ReadReply().body, "hello hi");
 }
@@ -232,12 +237,17 @@ TEST_F(ServerTest, OversizedTrailersAndChunkExtensionsAreRefused) {
     int status;
   } cases[] = {
       {"the crash", "/nope", "5\r\nhello\r\n0\r\nX-T: " + std::string(65534, 'a') + "\r\n\r\n", 400},
-      {"trailer above its limit", "/hello", "5\r\nhello\r\n0\r\nX-T: " + std::string(9000, 'a') + "\r\n\r\n", 400},
-      {"many small trailer fields", "/hello", "5\r\nhello\r\n0\r\n" + [] {
-         std::string t;
-         for (int i = 0; i < 800; ++i) t += "X-" + std::to_string(i) + ": abcdefghij\r\n";
-         return t;
-       }() + "\r\n", 400},
+      {"trailer above its limit", "/hello", "5\r\nhello\r\n0\r\nX-T: " + std::string(9000, 'a') + "\r\n\r\n",
+       400},
+      {"many small trailer fields", "/hello",
+       "5\r\nhello\r\n0\r\n" +
+           [] {
+             std::string t;
+             for (int i = 0; i < 800; ++i) t += "X-" + std::to_string(i) + ": abcdefghij\r\n";
+             return t;
+           }() +
+           "\r\n",
+       400},
       {"long chunk extension", "/hello", "5;ext=" + std::string(2000, 'e') + "\r\nhello\r\n0\r\n\r\n", 400},
       {"endless chunk-size line", "/hello", "5" + std::string(100000, '0'), 400},
       {"small trailer", "/hello", "5\r\nhello\r\n0\r\nX-T: fine\r\n\r\n", 200},
@@ -246,7 +256,8 @@ TEST_F(ServerTest, OversizedTrailersAndChunkExtensionsAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     HttpClient conn(port());
-    ASSERT_TRUE(conn.WriteRaw("POST " + c.target + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    ASSERT_TRUE(
+        conn.WriteRaw("POST " + c.target + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"));
     conn.WriteRaw(c.chunks);
     auto r = conn.ReadReply();
     EXPECT_EQ(r.status, c.status);
@@ -258,8 +269,10 @@ TEST_F(ServerTest, OversizedTrailersAndChunkExtensionsAreRefused) {
   }
   // The same on a route that streams its body: the handler sees a failed read.
   HttpClient streamed(port());
-  ASSERT_TRUE(streamed.WriteRaw("POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                "5\r\nhello\r\n0\r\nX-T: " + std::string(65534, 'a') + "\r\n\r\n"));
+  ASSERT_TRUE(
+      streamed.WriteRaw("POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                        "5\r\nhello\r\n0\r\nX-T: " +
+                        std::string(65534, 'a') + "\r\n\r\n"));
   streamed.ReadReply();
   EXPECT_TRUE(streamed.ClosedByPeer());
   EXPECT_EQ(Fetch(port(), "GET", "/hello").status, 200);
@@ -302,7 +315,8 @@ void CountBody(Request& req, ResponseWriter& w) {
 // read whole or streamed to the handler; one that keeps up the pace is served.
 TEST(ServerBodyRateTest, TricklingBodiesAreCutOff) {
   Router router;
-  router.Handle("/whole", {"POST"}, [](Request& req, ResponseWriter& w) { w.Write(std::to_string(req.body.size())); });
+  router.Handle("/whole", {"POST"},
+                [](Request& req, ResponseWriter& w) { w.Write(std::to_string(req.body.size())); });
   router.Handle("/stream", {"POST"}, CountBody, RouteOptions{.stream_body = true});
   ServerOptions o;
   o.body_grace = std::chrono::seconds(1);
@@ -334,8 +348,9 @@ TEST(ServerBodyRateTest, TricklingBodiesAreCutOff) {
 TEST(ServerNoWorkerTest, QuickRoutesAnswerWhenEveryWorkerIsBusy) {
   Router router;
   router.Handle("/stream", {"POST"}, CountBody, RouteOptions{.stream_body = true});
-  router.Handle("/quick", {"GET"}, [](Request&, ResponseWriter& w) { w.Write(std::string(200000, 'q')); },
-                RouteOptions{.no_worker = true});
+  router.Handle(
+      "/quick", {"GET"}, [](Request&, ResponseWriter& w) { w.Write(std::string(200000, 'q')); },
+      RouteOptions{.no_worker = true});
   router.Handle("/slow", {"GET"}, [](Request&, ResponseWriter& w) { w.Write("slow"); });
   ServerOptions o;
   o.workers = 2;
@@ -431,7 +446,8 @@ TEST(ServerListenTest, ListensOnOneAddressWhenGivenOne) {
   EXPECT_EQ(name.Listen("localhost", "8080").message(), "listen tcp: address localhost: not an IP address");
   Server foreign(router);
   // TEST-NET-1: an address no interface of this machine has.
-  EXPECT_EQ(foreign.Listen("192.0.2.1", "0").message(), "listen tcp 192.0.2.1:0: bind: cannot assign requested address");
+  EXPECT_EQ(foreign.Listen("192.0.2.1", "0").message(),
+            "listen tcp 192.0.2.1:0: bind: cannot assign requested address");
 }
 
 TEST(ServerListenTest, ReportsUnusablePorts) {

@@ -39,8 +39,11 @@ TEST(PageFunctions, Truncate) {
     int64_t n;
     const char* want;
   } cases[] = {
-      {"abcdef", 3, "abc..."}, {"abcdef", 6, "abcdef"}, {"abcdef", 10, "abcdef"},
-      {"abcdef", 0, "..."},    {"", 0, ""},
+      {"abcdef", 3, "abc..."},
+      {"abcdef", 6, "abcdef"},
+      {"abcdef", 10, "abcdef"},
+      {"abcdef", 0, "..."},
+      {"", 0, ""},
       {"h\xC3\xA9llo", 2, "h\xC3..."},  // bytes, not characters
   };
   for (const auto& c : cases) {
@@ -56,8 +59,8 @@ TEST(PageFunctions, Currency) {
     double amount;
     const char* want;
   } cases[] = {
-      {0, "$0.00"},       {1234.5, "$1234.50"}, {-5, "$-5.00"},          {0.125, "$0.12"},
-      {0.375, "$0.38"},   {2.675, "$2.67"},     {1e6, "$1000000.00"},    {-0.001, "$-0.00"},
+      {0, "$0.00"},     {1234.5, "$1234.50"}, {-5, "$-5.00"},       {0.125, "$0.12"},
+      {0.375, "$0.38"}, {2.675, "$2.67"},     {1e6, "$1000000.00"}, {-0.001, "$-0.00"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatCurrency(c.amount), c.want) << c.amount;
 }

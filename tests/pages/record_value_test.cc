@@ -33,8 +33,8 @@ TEST(RecordValues, FieldsAndNullableMembers) {
           {"scalar fields", "{{.Enquiry.ID}} {{.Enquiry.Title}} {{.Enquiry.Gst}} {{.Enquiry.Archived}}",
            "12 Pumps &amp; &lt;valves&gt; true 1"},
           {"a time field", "{{.Enquiry.Created}}", "2024-03-07 14:05:09 &#43;0000 UTC"},
-          {"nullable time members", "{{if .Enquiry.Submitted.Valid}}{{formatDate .Enquiry.Submitted.Time}}{{end}}",
-           "2024-03-08"},
+          {"nullable time members",
+           "{{if .Enquiry.Submitted.Valid}}{{formatDate .Enquiry.Submitted.Time}}{{end}}", "2024-03-08"},
           {"a nullable prints whole", "{{.Enquiry.Submitted}}", "{2024-03-08 09:00:00 &#43;0000 UTC true}"},
           {"nullable int", "{{with .Enquiry.BillingAddressID}}{{if .Valid}}#{{.Int32}}{{end}}{{end}}", "#44"},
           {"null", "{{if .Enquiry.ShippingAddressID.Valid}}yes{{else}}none{{end}}", "none"},
@@ -61,7 +61,8 @@ TEST(RecordValues, OwnedListsOutliveTheirSource) {
   Map data;
   data.Set("Documents", list);
   auto r = testing::Render(
-      "{{range .Documents}}{{.ID}}:{{.Type}}:{{.BillTo.String}}{{if eq .Type \"quote\"}}!{{end}} {{end}}{{len .Documents}}",
+      "{{range .Documents}}{{.ID}}:{{.Type}}:{{.BillTo.String}}{{if eq .Type \"quote\"}}!{{end}} "
+      "{{end}}{{len .Documents}}",
       Value(std::move(data)));
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.out, "1:quote:! 2:invoice:Acme 2");

@@ -43,7 +43,8 @@ class SiteDir {
   fs::path dir_;
 };
 
-const char kHead[] = "<!DOCTYPE html>\n<html><head><title>kez</title></head>\n<body><nav><a href=\"/\">Home</a></nav>";
+const char kHead[] =
+    "<!DOCTYPE html>\n<html><head><title>kez</title></head>\n<body><nav><a href=\"/\">Home</a></nav>";
 const char kTail[] = "<footer>kez</footer></body></html>\n";
 
 struct Rendered {
@@ -77,7 +78,8 @@ TEST(TemplateManager, RendersPagesWithLayoutsPartialsAndTableFiles) {
   auto r = RenderPage(*m, "customers/index.html", Value::Borrowed(data));
   EXPECT_TRUE(r.err.ok()) << r.err.message();
   EXPECT_EQ(r.out, std::string(kHead) +
-                       "<h1>Customers</h1><table><tr><td>A&amp;B Pty</td><td>long ...</td></tr></table>" + kTail);
+                       "<h1>Customers</h1><table><tr><td>A&amp;B Pty</td><td>long ...</td></tr></table>" +
+                       kTail);
 
   // An empty definition in the page does not replace the partial's footer.
   Map home;
@@ -104,9 +106,11 @@ TEST(TemplateManager, RenderPartialExecutesANamedTemplate) {
   Map data;
   data.Set("Enquiries", templates::BorrowRecords(rows));
   std::string out;
-  Error err = m->RenderPartial(StringSink(&out), "enquiries/table.html", "enquiry-table", Value::Borrowed(data));
+  Error err =
+      m->RenderPartial(StringSink(&out), "enquiries/table.html", "enquiry-table", Value::Borrowed(data));
   EXPECT_TRUE(err.ok()) << err.message();
-  EXPECT_EQ(out, "<table><tr><td><a href=\"/enquiries/7\">&lt;Pumps&gt;</a></td><td>2024-03-07</td></tr></table>");
+  EXPECT_EQ(out,
+            "<table><tr><td><a href=\"/enquiries/7\">&lt;Pumps&gt;</a></td><td>2024-03-07</td></tr></table>");
 }
 
 TEST(TemplateManager, RenderFragmentExecutesATemplateOfThePartials) {
@@ -167,22 +171,28 @@ TEST(TemplateManager, WhichFilesTakePart) {
   struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> writes;  // file, text ("" removes it)
-    const char* title;  // the home page's <title>
+    const char* title;                                        // the home page's <title>
   } cases[] = {
       {"files outside the patterns are ignored",
-       {{"layouts/site.htm", "{{broken"}, {"layouts/sub/x.html", "{{broken"}, {"partials/notes.txt", "{{broken"}},
+       {{"layouts/site.htm", "{{broken"},
+        {"layouts/sub/x.html", "{{broken"},
+        {"partials/notes.txt", "{{broken"}},
        "kez"},
-      {"layouts in ascending name order", {{"layouts/z.html", "{{define \"title\"}}Z{{end}}"},
-                                           {"layouts/a.html", "{{define \"title\"}}A{{end}}"}},
+      {"layouts in ascending name order",
+       {{"layouts/z.html", "{{define \"title\"}}Z{{end}}"},
+        {"layouts/a.html", "{{define \"title\"}}A{{end}}"}},
        "Z"},
-      {"partials come after layouts", {{"layouts/z.html", "{{define \"title\"}}Z{{end}}"},
-                                       {"partials/a.html", "{{define \"title\"}}P{{end}}"}},
+      {"partials come after layouts",
+       {{"layouts/z.html", "{{define \"title\"}}Z{{end}}"},
+        {"partials/a.html", "{{define \"title\"}}P{{end}}"}},
        "P"},
-      {"the page comes after partials", {{"partials/a.html", "{{define \"title\"}}P{{end}}"},
-                                         {"index.html", "{{define \"title\"}}Home{{end}}"}},
+      {"the page comes after partials",
+       {{"partials/a.html", "{{define \"title\"}}P{{end}}"},
+        {"index.html", "{{define \"title\"}}Home{{end}}"}},
        "Home"},
       {"a top-level table.html joins only the home page",
-       {{"table.html", "{{define \"title\"}}T{{end}}"}}, "T"},
+       {{"table.html", "{{define \"title\"}}T{{end}}"}},
+       "T"},
   };
   for (const auto& c : cases) {
     SiteDir site;
@@ -190,7 +200,8 @@ TEST(TemplateManager, WhichFilesTakePart) {
     auto [m, err] = NewTemplateManager(site.path());
     ASSERT_TRUE(err.ok()) << c.name << ": " << err.message();
     auto r = RenderPage(*m, "index.html", Value());
-    EXPECT_NE(r.out.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(std::string("<title>") + c.title + "</title>"), std::string::npos) << c.name << "\n"
+                                                                                            << r.out;
     r = RenderPage(*m, "customers/show.html", Value());
     if (std::string(c.title) == "T") {
       EXPECT_NE(r.out.find("<title>kez</title>"), std::string::npos) << r.out;
@@ -205,19 +216,22 @@ TEST(TemplateManager, LoadErrors) {
     const char* text;  // nullptr removes the file
     const char* error;
   } cases[] = {
-      {"a missing page file, even one that view.html would do without", "documents/orderack-view.html", nullptr,
-       "documents/orderack-view.html"},
+      {"a missing page file, even one that view.html would do without", "documents/orderack-view.html",
+       nullptr, "documents/orderack-view.html"},
       {"a syntax error names file and line", "products/form.html", "ok\n{{if}}", "products/form.html:2: "},
       {"an unknown function", "products/show.html", "{{define \"content\"}}{{shout .}}{{end}}",
        "function \"shout\" not defined"},
       {"a template the escaper refuses", "products/show.html",
-       "{{define \"content\"}}<a href=\"{{if .X}}/x?{{end}}{{.Y}}\">{{end}}", "ambiguous context within a URL"},
+       "{{define \"content\"}}<a href=\"{{if .X}}/x?{{end}}{{.Y}}\">{{end}}",
+       "ambiguous context within a URL"},
       {"a bad layout fails every set", "layouts/broken.html", "{{end}}", "layouts/broken.html:1"},
   };
   for (const auto& c : cases) {
     SiteDir site;
-    if (c.text) site.Write(c.file, c.text);
-    else site.Remove(c.file);
+    if (c.text)
+      site.Write(c.file, c.text);
+    else
+      site.Remove(c.file);
     auto [m, err] = NewTemplateManager(site.path());
     EXPECT_FALSE(m) << c.name;
     EXPECT_NE(err.message().find(c.error), std::string::npos) << c.name << ": " << err.message();

@@ -30,9 +30,8 @@ TEST(DotEnvTest, ParsesTheUsualForms) {
       "\n");
   ASSERT_TRUE(vars);
   std::map<std::string, std::string> want = {
-      {"DB_HOST", "db.example"}, {"DB_PORT", "3307"},          {"DB_USER", "kez"},
-      {"DB_PASSWORD", "p#ss \"word\"\n"}, {"DB_NAME", "raw \\n"}, {"PORT", "9000"},
-      {"EMPTY", ""}};
+      {"DB_HOST", "db.example"}, {"DB_PORT", "3307"}, {"DB_USER", "kez"}, {"DB_PASSWORD", "p#ss \"word\"\n"},
+      {"DB_NAME", "raw \\n"},    {"PORT", "9000"},    {"EMPTY", ""}};
   EXPECT_EQ(*vars, want);
 }
 
@@ -60,9 +59,16 @@ TEST(ParseSecondsTest, TakesWholeSecondsUpToADay) {
   struct Case {
     std::string text;
     std::optional<unsigned> want;
-  } cases[] = {{"0", 0u},         {"30", 30u},         {"86400", 86400u}, {"86401", std::nullopt},
-               {"", std::nullopt}, {"1.5", std::nullopt}, {"-1", std::nullopt}, {" 5", std::nullopt},
-               {"10s", std::nullopt}, {"99999999999", std::nullopt}};
+  } cases[] = {{"0", 0u},
+               {"30", 30u},
+               {"86400", 86400u},
+               {"86401", std::nullopt},
+               {"", std::nullopt},
+               {"1.5", std::nullopt},
+               {"-1", std::nullopt},
+               {" 5", std::nullopt},
+               {"10s", std::nullopt},
+               {"99999999999", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ParseSeconds(c.text), c.want) << c.text;
 }
 

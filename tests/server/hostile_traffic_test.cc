@@ -20,8 +20,10 @@ class HostileTrafficTest : public testing::LiveServerTest {};
 
 TEST_F(HostileTrafficTest, AnOversizedChunkedTrailerIsRefusedAndTheServerStaysUp) {
   HttpClient c(server_->port());
-  ASSERT_TRUE(c.WriteRaw("POST /nope HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n"
-                         "5\r\nhello\r\n0\r\nX-T: " + std::string(65534, 'a') + "\r\n\r\n"));
+  ASSERT_TRUE(
+      c.WriteRaw("POST /nope HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 "5\r\nhello\r\n0\r\nX-T: " +
+                 std::string(65534, 'a') + "\r\n\r\n"));
   EXPECT_EQ(c.ReadReply().status, 400);
   EXPECT_TRUE(c.ClosedByPeer());
   EXPECT_EQ(server_->WaitExit(100), -1) << server_->Log();

@@ -20,8 +20,10 @@ using testing::ServerProcess;
 using testing::TestDatabase;
 
 std::map<std::string, std::string> DbEnv(const TestDatabase& db) {
-  return {{"DB_HOST", db.server().host}, {"DB_PORT", db.server().port},
-          {"DB_USER", db.server().user}, {"DB_PASSWORD", db.server().password},
+  return {{"DB_HOST", db.server().host},
+          {"DB_PORT", db.server().port},
+          {"DB_USER", db.server().user},
+          {"DB_PASSWORD", db.server().password},
           {"DB_NAME", db.name()}};
 }
 
@@ -80,11 +82,11 @@ TEST(StartupTest, DotEnvCompletesTheEnvironment) {
 
 TEST(StartupTest, DatabaseDownIsFatalBeforeListening) {
   int port = ServerProcess::FreePort();
-  ServerProcess server(ServerOptions{
-      .workdir = MakeWorkdir(),
-      .env = {{"DB_HOST", "127.0.0.1"}, {"DB_PORT", std::to_string(ServerProcess::FreePort())},
-              {"PORT", std::to_string(port)}},
-      .wait_ready = false});
+  ServerProcess server(ServerOptions{.workdir = MakeWorkdir(),
+                                     .env = {{"DB_HOST", "127.0.0.1"},
+                                             {"DB_PORT", std::to_string(ServerProcess::FreePort())},
+                                             {"PORT", std::to_string(port)}},
+                                     .wait_ready = false});
   EXPECT_EQ(server.WaitExit(30000), 1);
   std::string log = server.Log();
   EXPECT_NE(log.find("Failed to ping database:"), std::string::npos) << log;
@@ -142,9 +144,12 @@ TEST(StartupTest, BadNewSettingsAreFatal) {
     std::string name, value, message;
   } cases[] = {
       {"LISTEN_ADDRESS", "nowhere", "Failed to start server:listen tcp: address nowhere: not an IP address"},
-      {"SHUTDOWN_TIMEOUT", "ten", "Invalid SHUTDOWN_TIMEOUT \"ten\": expected a whole number of seconds, at least 0"},
-      {"DB_READ_TIMEOUT", "0", "Invalid DB_READ_TIMEOUT \"0\": expected a whole number of seconds, at least 1"},
-      {"DB_WRITE_TIMEOUT", "-5", "Invalid DB_WRITE_TIMEOUT \"-5\": expected a whole number of seconds, at least 1"},
+      {"SHUTDOWN_TIMEOUT", "ten",
+       "Invalid SHUTDOWN_TIMEOUT \"ten\": expected a whole number of seconds, at least 0"},
+      {"DB_READ_TIMEOUT", "0",
+       "Invalid DB_READ_TIMEOUT \"0\": expected a whole number of seconds, at least 1"},
+      {"DB_WRITE_TIMEOUT", "-5",
+       "Invalid DB_WRITE_TIMEOUT \"-5\": expected a whole number of seconds, at least 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

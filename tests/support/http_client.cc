@@ -146,8 +146,7 @@ HttpReply HttpClient::Send(const std::string& method, const std::string& target,
 }
 
 HttpReply Fetch(int port, const std::string& method, const std::string& target,
-                const std::vector<std::pair<std::string, std::string>>& headers,
-                const std::string& body) {
+                const std::vector<std::pair<std::string, std::string>>& headers, const std::string& body) {
   HttpClient c(port);
   return c.Send(method, target, headers, body);
 }

@@ -19,8 +19,10 @@ void LiveServerTest::RestartServer(bool crash) {
 void LiveServerTest::StartServer() {
   ServerOptions options;
   options.workdir = server_workdir_;
-  options.env = {{"DB_HOST", db_->server().host}, {"DB_PORT", db_->server().port},
-                 {"DB_USER", db_->server().user}, {"DB_PASSWORD", db_->server().password},
+  options.env = {{"DB_HOST", db_->server().host},
+                 {"DB_PORT", db_->server().port},
+                 {"DB_USER", db_->server().user},
+                 {"DB_PASSWORD", db_->server().password},
                  {"DB_NAME", db_->name()}};
   for (const auto& [k, v] : server_env_) options.env[k] = v;
   server_ = std::make_unique<ServerProcess>(options);

@@ -57,7 +57,9 @@ void ServerProcess::Start(const ServerOptions& options) {
     dup2(null_fd, 0);
     if (chdir(workdir.c_str()) != 0) _exit(127);
     if (options.clear_db_env) {
-      for (const char* k : {"DB_HOST", "DB_PORT", "DB_USER", "DB_PASSWORD", "DB_NAME", "PORT", "PDF_OUTPUT_DIR"}) unsetenv(k);
+      for (const char* k :
+           {"DB_HOST", "DB_PORT", "DB_USER", "DB_PASSWORD", "DB_NAME", "PORT", "PDF_OUTPUT_DIR"})
+        unsetenv(k);
     }
     for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
     execl(KEZ_SERVER_BINARY, KEZ_SERVER_BINARY, static_cast<char*>(nullptr));
@@ -129,7 +131,8 @@ void ServerProcess::Stop() {
     }
   }
   std::string log = Log();
-  for (const char* marker : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"}) {
+  for (const char* marker :
+       {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"}) {
     EXPECT_EQ(log.find(marker), std::string::npos) << "sanitizer report in server log:\n" << log;
   }
   pid_ = -1;

@@ -21,8 +21,7 @@ std::string Env(const char* key) {
 MYSQL* Connect(const TestDbServer& s, const char* db) {
   MYSQL* c = mysql_init(nullptr);
   if (!mysql_real_connect(c, s.host.c_str(), s.user.c_str(), s.password.c_str(), db,
-                          static_cast<unsigned>(std::stoul(s.port)), nullptr,
-                          CLIENT_MULTI_STATEMENTS)) {
+                          static_cast<unsigned>(std::stoul(s.port)), nullptr, CLIENT_MULTI_STATEMENTS)) {
     std::string err = mysql_error(c);
     mysql_close(c);
     ADD_FAILURE() << "cannot connect to the test database server: " << err;
@@ -73,8 +72,9 @@ TestDatabase::TestDatabase(bool with_seed) : server_(TestDbServer::FromEnv()) {
   conn_ = Connect(server_, nullptr);
   if (!conn_) return;
   std::string err;
-  if (!RunAll(conn_, "CREATE DATABASE `" + name_ +
-                         "` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci; USE `" + name_ + "`",
+  if (!RunAll(conn_,
+              "CREATE DATABASE `" + name_ + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci; USE `" +
+                  name_ + "`",
               &err)) {
     ADD_FAILURE() << "cannot create test database: " << err;
     return;

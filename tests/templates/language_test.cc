@@ -76,7 +76,9 @@ TEST(TemplateLanguage, Conditionals) {
       {"if true", "{{if .True}}yes{{end}}", "yes"},
       {"if else", "{{if .False}}yes{{else}}no{{end}}", "no"},
       {"else if chain", "{{if .False}}a{{else if .Nil}}b{{else if .Int}}c{{else}}d{{end}}", "c"},
-      {"truth of values", "{{if .Empty}}1{{end}}{{if .EmptyList}}2{{end}}{{if .Map}}3{{end}}{{if 0}}4{{end}}{{if .Person}}5{{end}}{{if .When}}6{{end}}",
+      {"truth of values",
+       "{{if .Empty}}1{{end}}{{if .EmptyList}}2{{end}}{{if .Map}}3{{end}}{{if 0}}4{{end}}{{if "
+       ".Person}}5{{end}}{{if .When}}6{{end}}",
        "356"},
       {"if declares a variable", "{{if $n := len .List}}{{$n}}{{end}}", "3"},
       {"with sets dot", "{{with .Person}}{{.Name}}{{end}}", "Ann"},
@@ -115,14 +117,18 @@ TEST(TemplateLanguage, DefineTemplateBlock) {
        nullptr, "undefined variable \"$y\""},
       {"block defines and calls", "{{block \"b\" .Int}}<{{.}}>{{end}}", "<42>"},
       {"missing template", "a{{template \"nope\"}}", "a", "no such template \"nope\""},
-      {"recursion", "{{define \"r\"}}{{if .}}{{len .}}{{template \"r\" (slice . 1)}}{{end}}{{end}}{{template \"r\" .List}}",
+      {"recursion",
+       "{{define \"r\"}}{{if .}}{{len .}}{{template \"r\" (slice . 1)}}{{end}}{{end}}{{template \"r\" "
+       ".List}}",
        "321"},
       {"runaway recursion", "{{define \"r\"}}{{template \"r\" .}}{{end}}{{template \"r\" .}}", "",
        "exceeded maximum template depth"},
-      {"define inside a block", "{{if true}}{{define \"x\"}}{{end}}{{end}}", nullptr, "only allowed at the top level"},
+      {"define inside a block", "{{if true}}{{define \"x\"}}{{end}}{{end}}", nullptr,
+       "only allowed at the top level"},
       {"two non-empty definitions in a file", "{{define \"x\"}}1{{end}}{{define \"x\"}}2{{end}}", nullptr,
        "multiple definition of template \"x\""},
-      {"an empty definition in a file is ignored", "{{define \"x\"}}1{{end}}{{define \"x\"}} {{end}}{{template \"x\"}}", "1"},
+      {"an empty definition in a file is ignored",
+       "{{define \"x\"}}1{{end}}{{define \"x\"}} {{end}}{{template \"x\"}}", "1"},
   });
 }
 
@@ -131,8 +137,10 @@ TEST(TemplateLanguage, ComparisonAndLogic) {
       {"and or not", "{{and 1 0 2}} {{and 1 2}} {{or 0 \"\" 3}} {{or 0 \"\"}} {{not .Nil}}", "0 2 3  true"},
       {"and stops early", "{{and .False (index .List 10)}}", "false"},
       {"or stops early", "{{or .True (index .List 10)}}", "true"},
-      {"eq several", "{{eq .Int 1 2 42}} {{eq .Str \"x\"}} {{eq .Nil nil}} {{eq .Str nil}}", "true false true false"},
-      {"ne lt le gt ge", "{{ne 1 2}} {{lt 1 2}} {{le 2 2}} {{gt \"b\" \"a\"}} {{ge 1.5 2.5}}", "true true true true false"},
+      {"eq several", "{{eq .Int 1 2 42}} {{eq .Str \"x\"}} {{eq .Nil nil}} {{eq .Str nil}}",
+       "true false true false"},
+      {"ne lt le gt ge", "{{ne 1 2}} {{lt 1 2}} {{le 2 2}} {{gt \"b\" \"a\"}} {{ge 1.5 2.5}}",
+       "true true true true false"},
       {"int and float", "{{eq 1 1.5}}", nullptr, "incompatible types for comparison"},
       {"bool order", "{{lt true false}}", nullptr, "invalid type for comparison"},
       {"list equality", "{{eq .List .List}}", nullptr, "non-comparable type"},
@@ -144,7 +152,8 @@ TEST(TemplateLanguage, BuiltinFunctions) {
   RunCases({
       {"len", "{{len .Str}} {{len .List}} {{len .Map}}", "5 3 2"},
       {"len of int", "{{len 3}}", nullptr, "len of type int"},
-      {"index", "{{index .List 2}} {{index .Map \"y\"}} {{index .Map \"z\"}} {{index .Str 0}}", "c 2 <nil> 104"},
+      {"index", "{{index .List 2}} {{index .Map \"y\"}} {{index .Map \"z\"}} {{index .Str 0}}",
+       "c 2 <nil> 104"},
       {"index out of range", "{{index .List 3}}", nullptr, "index out of range: 3"},
       {"slice", "{{slice .Str 1 3}} {{slice .List 1}} {{slice .List}}", "el [b c] [a b c]"},
       {"slice out of range", "{{slice .Str 2 9}}", nullptr, "index out of range: 9"},
@@ -159,11 +168,14 @@ TEST(TemplateLanguage, BuiltinFunctions) {
 
 TEST(TemplateLanguage, Printf) {
   RunCases({
-      {"verbs", "{{printf \"%v|%s|%d|%5.2f|%x|%X|%o|%b|%c|%q|%t|%%|%U\" .List .Str 42 3.14159 255 255 8 5 65 .Str true 65}}",
+      {"verbs",
+       "{{printf \"%v|%s|%d|%5.2f|%x|%X|%o|%b|%c|%q|%t|%%|%U\" .List .Str 42 3.14159 255 255 8 5 65 .Str "
+       "true 65}}",
        "[a b c]|hello|42| 3.14|ff|FF|10|101|A|\"hello\"|true|%|U+0041"},
       {"width and flags", "{{printf \"[%-4d][%04d][%+d][%6s][%-6s][%.2s]\" 7 7 7 \"ab\" \"ab\" \"abc\"}}",
        "[7   ][0007][+7][    ab][ab    ][ab]"},
-      {"floats", "{{printf \"%e %g %.3g %G\" 1234.5678 0.1 1234.5678 1e-7}}", "1.234568e+03 0.1 1.23e+03 1E-07"},
+      {"floats", "{{printf \"%e %g %.3g %G\" 1234.5678 0.1 1234.5678 1e-7}}",
+       "1.234568e+03 0.1 1.23e+03 1E-07"},
       {"object with names", "{{printf \"%+v\" .Person}}", "{Name:Ann Age:30 Tags:[x y]}"},
       {"wrong verb", "{{printf \"%d\" .Str}}", "%!d(string=hello)"},
       {"missing operand", "{{printf \"%s %s\" \"a\"}}", "a %!s(MISSING)"},
@@ -182,7 +194,9 @@ TEST(TemplateLanguage, ParseErrorsNameSourceAndLine) {
 
 TEST(TemplateLanguage, ExecutionErrorsComeAfterPartialOutput) {
   TemplateSet set("page");
-  ASSERT_TRUE(set.Parse("page.html", "<p>\nbefore {{.Person.Name}}\n  {{.Person.Salary}} after", "pages/page.html").ok());
+  ASSERT_TRUE(
+      set.Parse("page.html", "<p>\nbefore {{.Person.Name}}\n  {{.Person.Salary}} after", "pages/page.html")
+          .ok());
   ASSERT_TRUE(set.Finish().ok());
   std::string out;
   Error err = set.Execute(StringSink(&out), "page.html", Value::Borrowed(SampleData()));

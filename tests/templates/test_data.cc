@@ -24,8 +24,12 @@ class PersonType : public ObjectType {
  private:
   class TagList : public ListType {
    public:
-    size_t Size(const void* list) const override { return static_cast<const std::vector<Value>*>(list)->size(); }
-    Value At(const void* list, size_t i) const override { return (*static_cast<const std::vector<Value>*>(list))[i]; }
+    size_t Size(const void* list) const override {
+      return static_cast<const std::vector<Value>*>(list)->size();
+    }
+    Value At(const void* list, size_t i) const override {
+      return (*static_cast<const std::vector<Value>*>(list))[i];
+    }
   };
   static const TagList& Tags() {
     static const TagList tags;

@@ -13,19 +13,13 @@ using Type = ColumnValue::Type;
 
 std::string Describe(const ColumnValue& c) {
   switch (c.type) {
-    case Type::kNull:
-      return "NULL";
-    case Type::kInt:
-      return std::to_string(c.int_value);
-    case Type::kUint:
-      return std::to_string(c.uint_value);
-    case Type::kDouble:
-      return std::to_string(c.double_value);
+    case Type::kNull: return "NULL";
+    case Type::kInt: return std::to_string(c.int_value);
+    case Type::kUint: return std::to_string(c.uint_value);
+    case Type::kDouble: return std::to_string(c.double_value);
     case Type::kText:
-    case Type::kBytes:
-      return "\"" + std::string(c.text) + "\"";
-    case Type::kTime:
-      return "a date-time";
+    case Type::kBytes: return "\"" + std::string(c.text) + "\"";
+    case Type::kTime: return "a date-time";
   }
   return "?";
 }
@@ -40,9 +34,7 @@ Error Unconvertible(const ColumnValue& c, FieldKind kind) {
 bool AsInteger(const ColumnValue& c, int64_t* out, bool* too_large) {
   *too_large = false;
   switch (c.type) {
-    case Type::kInt:
-      *out = c.int_value;
-      return true;
+    case Type::kInt: *out = c.int_value; return true;
     case Type::kUint:
       if (c.uint_value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
         *too_large = true;
@@ -60,8 +52,7 @@ bool AsInteger(const ColumnValue& c, int64_t* out, bool* too_large) {
       if (ec == std::errc::result_out_of_range) *too_large = true;
       return ec == std::errc() && end == c.text.data() + c.text.size() && !c.text.empty();
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -104,25 +95,21 @@ void AppendTimeText(const CivilTime& t, std::string* out) {
 // Any non-NULL column as text: what the database would print.
 std::string AsText(const ColumnValue& c) {
   switch (c.type) {
-    case Type::kInt:
-      return std::to_string(c.int_value);
-    case Type::kUint:
-      return std::to_string(c.uint_value);
+    case Type::kInt: return std::to_string(c.int_value);
+    case Type::kUint: return std::to_string(c.uint_value);
     case Type::kDouble: {
       char buf[32];
       auto [end, ec] = std::to_chars(buf, buf + sizeof buf, c.double_value);
       return std::string(buf, end);
     }
     case Type::kText:
-    case Type::kBytes:
-      return std::string(c.text);
+    case Type::kBytes: return std::string(c.text);
     case Type::kTime: {
       std::string s;
       AppendTimeText(c.time, &s);
       return s;
     }
-    case Type::kNull:
-      break;
+    case Type::kNull: break;
   }
   return {};
 }
@@ -188,21 +175,15 @@ Error Convert(const ColumnValue& c, FieldRef dest) {
       if (null) return {};
       return ToInt(c, FieldKind::kInt32, &v->emplace());
     }
-    case FieldKind::kDocumentsType:
-      return static_cast<DocumentsType*>(dest.ptr)->Scan(c);
-    case FieldKind::kUsersType:
-      return static_cast<UsersType*>(dest.ptr)->Scan(c);
-    default:
-      break;
+    case FieldKind::kDocumentsType: return static_cast<DocumentsType*>(dest.ptr)->Scan(c);
+    case FieldKind::kUsersType: return static_cast<UsersType*>(dest.ptr)->Scan(c);
+    default: break;
   }
   if (null) return Error("cannot store NULL in a field of kind " + std::string(KindName(dest.kind)));
   switch (dest.kind) {
-    case FieldKind::kInt32:
-      return ToInt(c, dest.kind, static_cast<int32_t*>(dest.ptr));
-    case FieldKind::kInt8:
-      return ToInt(c, dest.kind, static_cast<int8_t*>(dest.ptr));
-    case FieldKind::kBool:
-      return ToBool(c, static_cast<bool*>(dest.ptr));
+    case FieldKind::kInt32: return ToInt(c, dest.kind, static_cast<int32_t*>(dest.ptr));
+    case FieldKind::kInt8: return ToInt(c, dest.kind, static_cast<int8_t*>(dest.ptr));
+    case FieldKind::kBool: return ToBool(c, static_cast<bool*>(dest.ptr));
     case FieldKind::kText:
       if (c.type == Type::kText || c.type == Type::kBytes) {
         static_cast<std::string*>(dest.ptr)->assign(c.text);
@@ -210,10 +191,8 @@ Error Convert(const ColumnValue& c, FieldRef dest) {
         *static_cast<std::string*>(dest.ptr) = AsText(c);
       }
       return {};
-    case FieldKind::kTimestamp:
-      return ToTimestamp(c, static_cast<Timestamp*>(dest.ptr));
-    default:
-      return Unconvertible(c, dest.kind);
+    case FieldKind::kTimestamp: return ToTimestamp(c, static_cast<Timestamp*>(dest.ptr));
+    default: return Unconvertible(c, dest.kind);
   }
 }
 

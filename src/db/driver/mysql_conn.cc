@@ -43,10 +43,8 @@ bool IsTextType(enum_field_types type) {
     case MYSQL_TYPE_SET:
     case MYSQL_TYPE_BIT:
     case MYSQL_TYPE_GEOMETRY:
-    case MYSQL_TYPE_JSON:
-      return true;
-    default:
-      return false;
+    case MYSQL_TYPE_JSON: return true;
+    default: return false;
   }
 }
 
@@ -170,27 +168,13 @@ Error ParamBinder::Bind(MYSQL_STMT* stmt, std::span<const FieldRef> args) {
     };
     auto set_null = [&] { b.buffer_type = MYSQL_TYPE_NULL; };
     switch (args[i].kind) {
-      case FieldKind::kInt32:
-        set_int(*static_cast<const int32_t*>(p));
-        break;
-      case FieldKind::kInt8:
-        set_int(*static_cast<const int8_t*>(p));
-        break;
-      case FieldKind::kBool:
-        set_int(*static_cast<const bool*>(p) ? 1 : 0);
-        break;
-      case FieldKind::kText:
-        set_text(*static_cast<const std::string*>(p));
-        break;
-      case FieldKind::kDocumentsType:
-        set_text(static_cast<const DocumentsType*>(p)->value);
-        break;
-      case FieldKind::kUsersType:
-        set_text(static_cast<const UsersType*>(p)->value);
-        break;
-      case FieldKind::kTimestamp:
-        set_time(*static_cast<const Timestamp*>(p));
-        break;
+      case FieldKind::kInt32: set_int(*static_cast<const int32_t*>(p)); break;
+      case FieldKind::kInt8: set_int(*static_cast<const int8_t*>(p)); break;
+      case FieldKind::kBool: set_int(*static_cast<const bool*>(p) ? 1 : 0); break;
+      case FieldKind::kText: set_text(*static_cast<const std::string*>(p)); break;
+      case FieldKind::kDocumentsType: set_text(static_cast<const DocumentsType*>(p)->value); break;
+      case FieldKind::kUsersType: set_text(static_cast<const UsersType*>(p)->value); break;
+      case FieldKind::kTimestamp: set_time(*static_cast<const Timestamp*>(p)); break;
       case FieldKind::kNullableString: {
         auto* v = static_cast<const NullableString*>(p);
         v->Valid ? set_text(v->String) : set_null();
@@ -335,15 +319,9 @@ ColumnValue ResultReader::Column(size_t index) const {
   if (buf.is_null) return c;
   c.type = buf.type;
   switch (buf.type) {
-    case ColumnValue::Type::kInt:
-      c.int_value = buf.int_value;
-      break;
-    case ColumnValue::Type::kUint:
-      c.uint_value = static_cast<unsigned long long>(buf.int_value);
-      break;
-    case ColumnValue::Type::kDouble:
-      c.double_value = buf.double_value;
-      break;
+    case ColumnValue::Type::kInt: c.int_value = buf.int_value; break;
+    case ColumnValue::Type::kUint: c.uint_value = static_cast<unsigned long long>(buf.int_value); break;
+    case ColumnValue::Type::kDouble: c.double_value = buf.double_value; break;
     case ColumnValue::Type::kTime:
       c.time = CivilTime{static_cast<int>(buf.time.year),
                          static_cast<int>(buf.time.month),
@@ -353,9 +331,7 @@ ColumnValue ResultReader::Column(size_t index) const {
                          static_cast<int>(buf.time.second),
                          static_cast<int>(buf.time.second_part * 1000)};
       break;
-    default:
-      c.text = std::string_view(buf.text.data(), buf.length);
-      break;
+    default: c.text = std::string_view(buf.text.data(), buf.length); break;
   }
   return c;
 }

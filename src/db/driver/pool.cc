@@ -26,7 +26,7 @@ struct Pool::Acquired {
 
 struct Pool::Running {
   std::unique_ptr<Conn> conn;
-  PoolTx* tx = nullptr;  // the transaction the connection goes back to, if any
+  PoolTx* tx = nullptr;                 // the transaction the connection goes back to, if any
   mysql::Prepared* prepared = nullptr;  // kept by conn
   MYSQL_STMT* stmt = nullptr;
   std::string_view query;
@@ -283,7 +283,7 @@ void Pool::Release(std::unique_ptr<Conn> conn) {
 }
 
 void Pool::Finish(Running& running) {
-  running.kill = CancelRegistration();  // waits while the kill is being queued
+  running.kill = CancelRegistration();                   // waits while the kill is being queued
   if (running.kill_ticket) running.kill_ticket->Wait();  // never reuse a connection a kill may still reach
   if (running.conn->kill_sent && !running.conn->broken && !running.conn->Restore().ok()) {
     running.conn->broken = true;

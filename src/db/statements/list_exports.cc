@@ -30,7 +30,8 @@ LEFT JOIN principles p ON e.principle_id = p.id
 )sql";
 
 const std::string kExportEnquiries = std::string("-- name: ExportEnquiries :many\n") +
-                                     std::string(kEnquiryExportFrom) + "WHERE e.archived = ?\nORDER BY e.id DESC\n";
+                                     std::string(kEnquiryExportFrom) +
+                                     "WHERE e.archived = ?\nORDER BY e.id DESC\n";
 
 // The conditions of the enquiry search, so that the file holds what the
 // search showed.

@@ -63,14 +63,16 @@ SELECT id, name FROM product_categories ORDER BY name
 
 KEZ_DESCRIBE(NamedRow, KEZ_NAMED_ROW_FIELDS)
 
-Result<std::vector<ListEnquiriesRow>> RecordLinks::ListCustomerEnquiries(const Context& ctx, int32_t customer_id,
+Result<std::vector<ListEnquiriesRow>> RecordLinks::ListCustomerEnquiries(const Context& ctx,
+                                                                         int32_t customer_id,
                                                                          int32_t limit) const {
   return runner::Many<ListEnquiriesRow>(*db_, ctx, kListCustomerEnquiries, runner::Args(customer_id, limit));
 }
 
 Result<std::vector<Document>> RecordLinks::ListCustomerDocuments(const Context& ctx, int32_t customer_id,
                                                                  int32_t limit) const {
-  return runner::Many<Document>(*db_, ctx, kListCustomerDocuments, runner::Args(customer_id, customer_id, limit));
+  return runner::Many<Document>(*db_, ctx, kListCustomerDocuments,
+                                runner::Args(customer_id, customer_id, limit));
 }
 
 Result<std::vector<Attachment>> RecordLinks::ListPrincipleAttachments(const Context& ctx,

@@ -18,7 +18,9 @@ class TransactionTest : public DbTest {
  protected:
   TransactionTest() : DbTest(/*max_open=*/2) {}
 
-  std::string Countries() { return db_.Scalar("SELECT IFNULL(GROUP_CONCAT(name ORDER BY name), '') FROM countries"); }
+  std::string Countries() {
+    return db_.Scalar("SELECT IFNULL(GROUP_CONCAT(name ORDER BY name), '') FROM countries");
+  }
   std::unique_ptr<Tx> Begin() {
     auto [tx, err] = q().Begin(ctx());
     EXPECT_TRUE(err.ok()) << err.message();
