@@ -30,10 +30,6 @@ using templates::Value;
 
 namespace {
 
-// The fragments live in templates/partials/document_desk.html, which every
-// page set takes in; this small set renders them.
-constexpr std::string_view kFragmentSet = "documents/show.html";
-
 struct Kind {
   const char* value;
   const char* name;
@@ -175,10 +171,7 @@ std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DB
 
 void DocumentDeskHandler::RenderFragment(http::ResponseWriter& w, std::string_view name,
                                          const Map& data) const {
-  w.header().Set("Content-Type", "text/html; charset=utf-8");
-  Error err = tmpl_.RenderPartial([&w](std::string_view s) { w.Write(s); }, kFragmentSet, name,
-                                  Value::Borrowed(data));
-  if (!err.ok()) WriteError(w, 500, err.message());
+  WriteFragment(w, tmpl_, name, Value::Borrowed(data), "text/html; charset=utf-8");
 }
 
 void DocumentDeskHandler::Refuse(const http::Request& req, http::ResponseWriter& w,

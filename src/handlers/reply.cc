@@ -45,11 +45,13 @@ void WriteHTML(http::ResponseWriter& w, std::string&& html) {
 void WriteHTML(http::ResponseWriter& w, std::string_view html) { WriteHTML(w, std::string(html)); }
 
 void WriteFragment(http::ResponseWriter& w, const TemplateManager& tmpl, std::string_view name,
-                   const templates::Value& data) {
+                   const templates::Value& data, std::string_view content_type) {
   std::string html;
   Error err = tmpl.RenderFragment(templates::StringSink(&html), name, data);
   if (!err.ok()) return WriteError(w, 500, err.message());
-  WriteHTML(w, std::move(html));
+  w.header().Set("Content-Type", content_type);
+  w.WriteHeader(200);
+  w.WriteWhole(std::move(html));
 }
 
 void WriteAssembledList(http::ResponseWriter& w, const std::vector<json::Object>& items) {

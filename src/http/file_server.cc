@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/integers.h"
-#include "http/html_escape.h"
+#include "core/text.h"
 #include "http/path.h"
 #include "http/sniff.h"
 
