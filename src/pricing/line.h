@@ -50,7 +50,7 @@ struct LineFigures {
 // - a unit price with a quantity that has no usable number: "quantity"; so
 //   too a line whose figures would leave the DECIMAL(15,2) range;
 // - a percent and an amount together, or an amount larger than a positive
-//   gross total (or any amount on a negative one): "discount_amount";
+//   gross total (so any but 0 on a zero or negative line): "discount_amount";
 // - a discount on a line without a unit price: the discount's field;
 // - a malformed text: its field.
 Checked<LineFigures> PriceLine(const LineInput& input);

@@ -41,7 +41,7 @@ Checked<int64_t> ParsePercentField(std::string_view field, std::string_view text
 // decimals (".5" reads as 0.5). It must end the text or be followed by a
 // blank or a letter ("120m" is 120). Text that does not start with a number
 // ("", "lot", "m 120", "~5") has none. A number that cannot be read safely —
-// more than four decimals, more than 10^13, or followed by other marks as in
+// more than four decimals, 10^13 or more, or followed by other marks as in
 // "1/2", "2-3", "1,5" or "1.2.3" — has none either and says why in
 // `problem`, so a line with such a quantity cannot carry a computed price.
 struct Quantity {
