@@ -30,4 +30,9 @@ inline bool IsValidRune(const Rune& r) { return !(r.value == kReplacementChar &&
 // written as U+FFFD.
 void AppendUtf8(char32_t c, std::string* out);
 
+// Whether all of `s` is well-formed UTF-8.
+bool IsValidUtf8(std::string_view s);
+// The number of characters of well-formed `s` (what a VARCHAR's length counts).
+size_t Utf8Length(std::string_view s);
+
 }  // namespace kez

@@ -20,9 +20,12 @@
 #include "pages/record_value.h"
 #include "pdf/amounts.h"
 #include "printouts/layout_text.h"
+#include "sales/address_text.h"
 
 namespace kez {
 
+using sales::AddressText;
+using sales::TownLine;
 using templates::Map;
 using templates::RecordsValue;
 using templates::RecordValue;
@@ -58,38 +61,6 @@ NullableString OptionalText(std::string_view s) {
   std::string text = Trimmed(s);
   if (text.empty()) return {};
   return {std::move(text), true};
-}
-
-// "Berri SA 5343": the town line of an address.
-std::string TownLine(const GetCustomerAddressesRow& a) {
-  std::string line = a.city;
-  std::string state = a.state_shortform.Valid ? a.state_shortform.String : a.state_name.String;
-  for (const std::string* part : std::initializer_list<const std::string*>{&state, &a.postcode}) {
-    if (part->empty()) continue;
-    if (!line.empty()) line += ' ';
-    line += *part;
-  }
-  return line;
-}
-
-// The address as it is printed under "Bill to" or "Ship to": the customer,
-// for shipping the place's name, the street, the town and, abroad, the
-// country.
-std::string AddressText(const std::string& customer, const GetCustomerAddressesRow& a, bool ship) {
-  std::vector<std::string> lines;
-  if (!customer.empty()) lines.push_back(customer);
-  if (ship && !a.name.empty()) lines.push_back(a.name);
-  if (!a.address.empty()) lines.push_back(a.address);
-  if (std::string town = TownLine(a); !town.empty()) lines.push_back(town);
-  if (a.country_name.Valid && !a.country_name.String.empty() && a.country_name.String != "Australia") {
-    lines.push_back(a.country_name.String);
-  }
-  std::string text;
-  for (const std::string& line : lines) {
-    if (!text.empty()) text += '\n';
-    text += line;
-  }
-  return text;
 }
 
 std::string AddressUse(const std::string& type) {
@@ -165,8 +136,9 @@ void GoToDocument(const http::Request& req, http::ResponseWriter& w, int64_t id)
 
 std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
                                                             const TemplateManager& tmpl,
-                                                            PdfOutputDir pdf_output_dir) {
-  return std::make_unique<DocumentDeskHandler>(queries, db, tmpl, std::move(pdf_output_dir));
+                                                            PdfOutputDir pdf_output_dir,
+                                                            const sales::SaleDesk& sale_desk) {
+  return std::make_unique<DocumentDeskHandler>(queries, db, tmpl, std::move(pdf_output_dir), sale_desk);
 }
 
 void DocumentDeskHandler::RenderFragment(http::ResponseWriter& w, std::string_view name,
@@ -280,76 +252,23 @@ void DocumentDeskHandler::Revise(http::Request& req, http::ResponseWriter& w) {
   if (!id) return WriteError(w, 400, "Invalid document ID");
   http::Form form;
   if (Error err = form.Parse(req); !err.ok()) return WriteError(w, 400, err.message());
-  const Context& ctx = Context::Background();
-  auto [doc, doc_err] = queries_.GetDocument(ctx, *id);
-  if (!doc_err.ok()) return WriteError(w, 404, "Document not found");
-
-  int32_t user_id = doc.user_id;
+  std::optional<int32_t> user_id;
   if (std::string_view chosen = form.Get("user_id"); !chosen.empty()) {
     auto parsed = ParseID(chosen);
-    if (!parsed || !queries_.GetUser(ctx, *parsed).error.ok()) {
-      return Refuse(req, w, "The chosen user does not exist; choose another.");
-    }
+    if (!parsed) return Refuse(req, w, "The chosen user does not exist; choose another.");
     user_id = *parsed;
   }
-  // The next revision follows the highest one of the same reference, so
-  // revising an older revision never repeats a number.
-  auto [siblings, sib_err] = lookups_.ListDocumentsByReference(ctx, doc.type, doc.kez_reference);
-  if (!sib_err.ok()) return Refuse(req, w, "The revisions could not be read: " + sib_err.message());
-  int32_t revision = doc.revision;
-  for (const Document& d : siblings) revision = std::max(revision, d.revision);
-  revision += 1;
-
-  auto [items, items_err] = queries_.ListLineItemsByDocument(ctx, *id);
-  if (!items_err.ok()) return Refuse(req, w, "The line items could not be read: " + items_err.message());
-
-  CreateDocumentParams p;
-  p.type = doc.type;
-  p.created = Timestamp::Now();
-  p.user_id = user_id;
-  p.doc_page_count = doc.doc_page_count;
-  p.kez_reference = doc.kez_reference;
-  p.shipping_details = doc.shipping_details;
-  p.revision = revision;
-  p.bill_to = doc.bill_to;
-  p.ship_to = doc.ship_to;
-  auto [result, err] = queries_.CreateDocument(ctx, p);
-  if (!err.ok()) {
-    Log("Error creating document: " + err.message());
-    return Refuse(req, w, "The revision could not be saved: " + err.message());
+  auto made = sale_desk_.Revise(Context::Background(), *id, user_id);
+  switch (made.problem.kind) {
+    case sales::Problem::Kind::kNone: return GoToDocument(req, w, made.value);
+    case sales::Problem::Kind::kNotFound: return WriteError(w, 404, "Document not found");
+    case sales::Problem::Kind::kInvalid:
+      return Refuse(req, w, "The chosen user does not exist; choose another.");
+    case sales::Problem::Kind::kConflict: return Refuse(req, w, made.problem.message);
+    case sales::Problem::Kind::kInternal: break;
   }
-  const int64_t new_id = result.InsertID;
-
-  for (const LineItem& item : items) {
-    CreateLineItemParams li;
-    li.item_number = item.item_number;
-    li.option = item.option;
-    li.quantity = item.quantity;
-    li.title = item.title;
-    li.description = item.description;
-    li.document_id = static_cast<int32_t>(new_id);
-    li.product_id = item.product_id;
-    li.has_text_prices = item.has_text_prices;
-    li.has_price = item.has_price;
-    li.unit_price_string = item.unit_price_string;
-    li.gross_price_string = item.gross_price_string;
-    li.costing_id = item.costing_id;
-    li.gross_unit_price = item.gross_unit_price;
-    li.net_unit_price = item.net_unit_price;
-    li.discount_percent = item.discount_percent;
-    li.discount_amount_unit = item.discount_amount_unit;
-    li.discount_amount_total = item.discount_amount_total;
-    li.gross_price = item.gross_price;
-    li.net_price = item.net_price;
-    if (auto [r, li_err] = queries_.CreateLineItem(ctx, li); !li_err.ok()) {
-      Log("Error copying line item " + std::to_string(item.id) + " into document " + std::to_string(new_id) +
-          ": " + li_err.message());
-      return Refuse(req, w,
-                    "Revision " + std::to_string(revision) + " was created (document #" +
-                        std::to_string(new_id) + "), but copying its line items failed: " + li_err.message());
-    }
-  }
-  GoToDocument(req, w, new_id);
+  Log("Error creating document: " + made.problem.message);
+  Refuse(req, w, "The revision could not be saved: " + made.problem.message);
 }
 
 void DocumentDeskHandler::PdfFile(http::Request& req, http::ResponseWriter& w) {

@@ -17,20 +17,27 @@
 #include "http/request.h"
 #include "http/response_writer.h"
 #include "pages/template_manager.h"
+#include "sales/sale_desk.h"
 
 namespace kez {
 
 class DocumentDeskHandler {
  public:
   // `db` is the handle that `queries` runs on.
-  DocumentDeskHandler(Queries& queries, DBTX& db, const TemplateManager& tmpl, PdfOutputDir pdf_output_dir)
-      : queries_(queries), lookups_(db), tmpl_(tmpl), pdf_output_dir_(std::move(pdf_output_dir)) {}
+  DocumentDeskHandler(Queries& queries, DBTX& db, const TemplateManager& tmpl, PdfOutputDir pdf_output_dir,
+                      const sales::SaleDesk& sale_desk)
+      : queries_(queries),
+        lookups_(db),
+        tmpl_(tmpl),
+        pdf_output_dir_(std::move(pdf_output_dir)),
+        sale_desk_(sale_desk) {}
 
   // GET ?type=&enquiry_id=: the form; an enquiry fills reference and addresses.
   void NewForm(http::Request& req, http::ResponseWriter& w);
   // POST: creates the document and sends the browser to its view.
   void Create(http::Request& req, http::ResponseWriter& w);
-  // POST /{id}: the next revision of the document, line items copied.
+  // POST /{id}: the next revision of the document, line items copied, in
+  // one transaction that numbers it within its chain.
   void Revise(http::Request& req, http::ResponseWriter& w);
   // GET /{id}[?generated=1]: the document's PDF file, if it has one.
   void PdfFile(http::Request& req, http::ResponseWriter& w);
@@ -53,10 +60,12 @@ class DocumentDeskHandler {
   DocumentLookups lookups_;
   const TemplateManager& tmpl_;
   const PdfOutputDir pdf_output_dir_;
+  const sales::SaleDesk& sale_desk_;
 };
 
 std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
                                                             const TemplateManager& tmpl,
-                                                            PdfOutputDir pdf_output_dir);
+                                                            PdfOutputDir pdf_output_dir,
+                                                            const sales::SaleDesk& sale_desk);
 
 }  // namespace kez

@@ -189,4 +189,11 @@ std::string QueryValue(const Request& req, std::string_view key) {
   return std::string(FirstValue(ParseQuery(req.raw_query, &ignored), key));
 }
 
+bool Form::Has(std::string_view key) const {
+  for (const auto& [k, v] : values_) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
 }  // namespace kez::http

@@ -46,6 +46,8 @@ class Form {
   Error Parse(const Request& req);
   // The first value of `key` (body before query), or "" when missing.
   std::string_view Get(std::string_view key) const { return FirstValue(values_, key); }
+  // Whether the form has the field at all (an empty value counts).
+  bool Has(std::string_view key) const;
 
  private:
   Values values_;

@@ -16,11 +16,13 @@
 #include "http/server.h"
 #include "pages/extra_pages.h"
 #include "pages/template_manager.h"
+#include "pricing/texts.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
 #include "server/list_routes.h"
 #include "server/record_page_routes.h"
 #include "server/routes.h"
+#include "server/sale_page_routes.h"
 
 namespace kez {
 namespace {
@@ -39,6 +41,17 @@ unsigned SecondsSetting(const std::string& name, unsigned default_value, unsigne
 
 // PDF_OUTPUT_DIR, unset or empty meaning webroot/pdf (the directory served
 // under /pdf/). Unlike the other settings it is read at each use.
+// GST_RATE: the percent of GST on documents that have it (default 10).
+sales::DeskSettings SaleSettings() {
+  sales::DeskSettings settings;
+  std::string text = getEnv("GST_RATE", "");
+  if (text.empty()) return settings;
+  auto rate = pricing::ParsePercent(text);
+  if (!rate) Fatal("Invalid GST_RATE \"" + text + "\": expected a percent from 0 to 100, such as 10 or 12.5");
+  settings.gst_rate_hundredths = *rate;
+  return settings;
+}
+
 std::string PdfOutputDirSetting() { return getEnv("PDF_OUTPUT_DIR", "webroot/pdf"); }
 
 struct StopReport {
@@ -79,7 +92,7 @@ StopReport Serve() {
   Queries queries(*pool);
   auto [tmpl, tmpl_err] = NewTemplateManager("templates");
   if (!tmpl_err.ok()) Fatal("Failed to initialize templates:" + tmpl_err.message());
-  Handlers handlers = NewHandlers(queries, *pool, *tmpl, PdfOutputDirSetting);
+  Handlers handlers = NewHandlers(queries, *pool, *tmpl, PdfOutputDirSetting, SaleSettings());
   CheckAttachmentFiles(queries, Context::Background());
 
   http::Router router;
@@ -93,6 +106,7 @@ StopReport Serve() {
   ListExports list_exports(*pool);
   ListToolsHandler list_tools(list_counts, list_exports);
   RegisterListRoutes(router, list_tools);
+  RegisterSalePageRoutes(router, *handlers.sale_pages);
 
   std::string port = getEnv("PORT", "8080");
   Log("Starting server on port " + port);

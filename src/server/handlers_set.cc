@@ -3,7 +3,7 @@
 namespace kez {
 
 Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
-                     const PdfOutputDir& pdf_output_dir) {
+                     const PdfOutputDir& pdf_output_dir, const sales::DeskSettings& sale_settings) {
   Handlers h;
   h.customer = NewCustomerHandler(queries, tmpl);
   h.product = NewProductHandler(queries);
@@ -16,7 +16,10 @@ Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
   h.country = NewCountryHandler(queries, tmpl);
   h.status = NewStatusHandler(queries, tmpl);
   h.line_item = NewLineItemHandler(queries, tmpl);
-  h.document_desk = NewDocumentDeskHandler(queries, db, tmpl, pdf_output_dir);
+  h.sale_desk = std::make_unique<sales::SaleDesk>(db, sale_settings);
+  h.document_desk = NewDocumentDeskHandler(queries, db, tmpl, pdf_output_dir, *h.sale_desk);
+  h.sales_api = NewSalesApiHandler(*h.sale_desk, db);
+  h.sale_pages = NewSalePagesHandler(*h.sale_desk, queries, db, tmpl);
   return h;
 }
 

@@ -15,7 +15,10 @@
 #include "handlers/pages.h"
 #include "handlers/products.h"
 #include "handlers/purchase_orders.h"
+#include "handlers/sale_pages.h"
+#include "handlers/sales_api.h"
 #include "handlers/statuses.h"
+#include "sales/sale_desk.h"
 
 namespace kez {
 
@@ -35,12 +38,17 @@ struct Handlers {
   std::unique_ptr<LineItemHandler> line_item;
   // The browser's document forms and fragments beyond the page routes.
   std::unique_ptr<DocumentDeskHandler> document_desk;
+  // The sale chain: the service both its API and its page fragments use.
+  std::unique_ptr<sales::SaleDesk> sale_desk;
+  std::unique_ptr<SalesApiHandler> sales_api;
+  std::unique_ptr<SalePagesHandler> sale_pages;
 };
 
 // Builds every handler object over the shared Queries (which runs on db);
 // the page handlers render with tmpl, which must outlive the handlers; the
-// document handlers write and find PDFs where pdf_output_dir says.
+// document handlers write and find PDFs where pdf_output_dir says; the sale
+// desk prices with `sale_settings`.
 Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
-                     const PdfOutputDir& pdf_output_dir);
+                     const PdfOutputDir& pdf_output_dir, const sales::DeskSettings& sale_settings);
 
 }  // namespace kez

@@ -1,5 +1,6 @@
 #include "server/routes.h"
 
+#include "handlers/sales_api.h"
 #include "http/file_server.h"
 #include "server/handlers_set.h"
 
@@ -197,6 +198,24 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   r.Handle("/documents/{id}/unarchive", kPut, Op(document, &DocumentHandler::Unarchive));
 
   RegisterDocumentDeskRoutes(r, *h.document_desk);
+  RegisterSalesApiRoutes(api, *h.sales_api);
+}
+
+void RegisterSalesApiRoutes(http::Router& api, SalesApiHandler& sales) {
+  // The sale chain's API, beside the fixed routes; each path has more
+  // segments than any fixed one, so none of them shadows another.
+  api.Handle("/enquiries/{id}/quotes", kPost, Op(&sales, &SalesApiHandler::CreateQuote));
+  api.Handle("/enquiries/{id}/documents", kGet, Op(&sales, &SalesApiHandler::EnquiryDocuments));
+  api.Handle("/customers/{id}/documents", kGet, Op(&sales, &SalesApiHandler::CustomerDocuments));
+  api.Handle("/documents/{id}/convert", kPost, Op(&sales, &SalesApiHandler::Convert));
+  api.Handle("/documents/{id}/revisions", kPost, Op(&sales, &SalesApiHandler::Revise));
+  api.Handle("/documents/{id}/header", kPut, Op(&sales, &SalesApiHandler::UpdateHeader));
+  api.Handle("/documents/{id}/issue", kPost, Op(&sales, &SalesApiHandler::Issue));
+  api.Handle("/documents/{id}/links", kGet, Op(&sales, &SalesApiHandler::Links));
+  api.Handle("/documents/{id}/totals", kGet, Op(&sales, &SalesApiHandler::Totals));
+  api.Handle("/documents/{id}/lines", kPost, Op(&sales, &SalesApiHandler::AddLine));
+  api.Handle("/documents/{id}/lines/{line}", kPut, Op(&sales, &SalesApiHandler::EditLine));
+  api.Handle("/documents/{id}/lines/{line}", kDelete, Op(&sales, &SalesApiHandler::DeleteLine));
 }
 
 void RegisterDocumentDeskRoutes(http::Router& r, DocumentDeskHandler& desk) {

@@ -1,0 +1,171 @@
+#include "handlers/sale_input.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/integers.h"
+#include "handlers/reply.h"
+#include "http/form.h"
+
+namespace kez {
+namespace {
+
+using sales::Invalid;
+using sales::Outcome;
+using sales::Problem;
+
+// The fields of a JSON object or of a form, read alike.
+class Fields {
+ public:
+  Problem Read(const http::Request& req) {
+    if (!IsJSONBody(req)) {
+      if (Error err = form_.Parse(req); !err.ok()) return Invalid("body", err.message());
+      return {};
+    }
+    is_json_ = true;
+    json_ = nlohmann::json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+    if (json_.is_discarded()) return Invalid("body", "body: not valid JSON");
+    if (!json_.is_object()) return Invalid("body", "body: a JSON object is expected");
+    return {};
+  }
+
+  // The field's text; nothing when it is absent (or null). A whole number
+  // reads as its digits.
+  Outcome<std::optional<std::string>> Text(const std::string& key) const {
+    if (!is_json_) {
+      if (!form_.Has(key)) return {};
+      return {std::string(form_.Get(key)), {}};
+    }
+    auto it = json_.find(key);
+    if (it == json_.end() || it->is_null()) return {};
+    if (it->is_string()) return {it->get<std::string>(), {}};
+    if (it->is_number_integer()) return {std::to_string(it->get<int64_t>()), {}};
+    if (it->is_number_unsigned()) return {std::to_string(it->get<uint64_t>()), {}};
+    if (it->is_number_float()) {
+      return {{}, Invalid(key, key + ": give a number with a fraction as text, such as \"12.35\"")};
+    }
+    return {{}, Invalid(key, key + ": a text is expected")};
+  }
+
+  Outcome<std::optional<bool>> Bool(const std::string& key) const {
+    if (!is_json_) {
+      if (!form_.Has(key)) return {};
+      std::string_view v = form_.Get(key);
+      return {v == "1" || v == "true" || v == "on", {}};
+    }
+    auto it = json_.find(key);
+    if (it == json_.end() || it->is_null()) return {};
+    if (it->is_boolean()) return {it->get<bool>(), {}};
+    if (it->is_number_integer()) return {it->get<int64_t>() != 0, {}};
+    return {{}, Invalid(key, key + ": true or false is expected")};
+  }
+
+  // An id; empty text counts as absent.
+  Outcome<std::optional<int32_t>> ID(const std::string& key) const {
+    auto [text, problem] = Text(key);
+    if (!problem.ok()) return {{}, problem};
+    if (!text || text->empty()) return {};
+    auto id = ParseID(*text);
+    if (!id || *id <= 0) return {{}, Invalid(key, key + ": \"" + *text + "\" is not an id")};
+    return {*id, {}};
+  }
+
+ private:
+  bool is_json_ = false;
+  nlohmann::json json_;
+  http::Form form_;
+};
+
+// Copies field `key` into `*out` when present.
+Problem Take(const Fields& f, const std::string& key, std::string* out) {
+  auto [text, problem] = f.Text(key);
+  if (!problem.ok()) return problem;
+  if (text) *out = std::move(*text);
+  return {};
+}
+Problem Take(const Fields& f, const std::string& key, std::optional<std::string>* out) {
+  auto [text, problem] = f.Text(key);
+  if (!problem.ok()) return problem;
+  if (text) *out = std::move(*text);
+  return {};
+}
+
+}  // namespace
+
+Outcome<sales::LineInput> ReadLineInput(const http::Request& req) {
+  Outcome<sales::LineInput> out;
+  Fields f;
+  if (out.problem = f.Read(req); !out.problem.ok()) return out;
+  sales::LineInput& in = out.value;
+  struct Named {
+    const char* key;
+    std::string* field;
+  };
+  for (const Named& n :
+       {Named{"title", &in.title}, Named{"description", &in.description},
+        Named{"item_number", &in.item_number}, Named{"quantity", &in.quantity},
+        Named{"unit_price", &in.unit_price}, Named{"discount_percent", &in.discount_percent},
+        Named{"discount_amount", &in.discount_amount}, Named{"text_price", &in.text_price}}) {
+    if (out.problem = Take(f, n.key, n.field); !out.problem.ok()) return out;
+  }
+  auto option = f.Bool("option");
+  if (out.problem = option.problem; !out.problem.ok()) return out;
+  in.option = option.value.value_or(false);
+  auto product = f.ID("product_id");
+  if (out.problem = product.problem; !out.problem.ok()) return out;
+  in.product_id = product.value;
+  return out;
+}
+
+Outcome<sales::HeaderInput> ReadHeaderInput(const http::Request& req) {
+  Outcome<sales::HeaderInput> out;
+  Fields f;
+  if (out.problem = f.Read(req); !out.problem.ok()) return out;
+  sales::HeaderInput& in = out.value;
+  if (out.problem = Take(f, "kez_reference", &in.reference); !out.problem.ok()) return out;
+  if (out.problem = Take(f, "reference", &in.reference); !out.problem.ok()) return out;
+  struct Named {
+    const char* key;
+    std::optional<std::string>* field;
+  };
+  for (const Named& n :
+       {Named{"contact", &in.contact}, Named{"bill_to", &in.bill_to}, Named{"ship_to", &in.ship_to},
+        Named{"shipping_details", &in.shipping_details}, Named{"comments", &in.comments},
+        Named{"commercial_comments", &in.commercial_comments}}) {
+    if (out.problem = Take(f, n.key, n.field); !out.problem.ok()) return out;
+  }
+  auto gst = f.Bool("gst");
+  if (out.problem = gst.problem; !out.problem.ok()) return out;
+  in.gst = gst.value;
+  auto customer = f.ID("customer_id");
+  if (out.problem = customer.problem; !out.problem.ok()) return out;
+  in.customer_id = customer.value;
+  return out;
+}
+
+Outcome<sales::ConvertInput> ReadConvertInput(const http::Request& req) {
+  Outcome<sales::ConvertInput> out;
+  Fields f;
+  if (out.problem = f.Read(req); !out.problem.ok()) return out;
+  if (out.problem = Take(f, "type", &out.value.type); !out.problem.ok()) return out;
+  auto user = f.ID("user_id");
+  if (out.problem = user.problem; !out.problem.ok()) return out;
+  out.value.user_id = user.value;
+  auto again = f.Bool("again");
+  if (out.problem = again.problem; !out.problem.ok()) return out;
+  out.value.again = again.value.value_or(false);
+  return out;
+}
+
+Outcome<std::optional<int32_t>> ReadUserID(const http::Request& req) {
+  Outcome<std::optional<int32_t>> out;
+  Fields f;
+  // An empty JSON body names nobody; a form may be empty too.
+  if (IsJSONBody(req) && req.body.empty()) return out;
+  if (out.problem = f.Read(req); !out.problem.ok()) return out;
+  auto user = f.ID("user_id");
+  out.value = user.value;
+  out.problem = user.problem;
+  return out;
+}
+
+}  // namespace kez

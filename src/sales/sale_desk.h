@@ -1,0 +1,127 @@
+// SaleDesk: carries a sale from an enquiry through its documents. It makes a
+// numbered quote for an enquiry, converts a document into the next kind
+// (order acknowledgement, invoice, packing list, purchase orders), makes
+// revisions, edits a draft's header, issues a document (which freezes it),
+// adds and edits line items as the user typed them (priced by the one
+// pricing unit), and reads a document's links and totals.
+//
+// Every write is one transaction: the document, its lines, its links, its
+// number and the enquiry's counters are all stored or none are. Numbers come
+// from document_series under a row lock, so they are unique and, because the
+// counter moves only when the document is stored, without gaps.
+//
+// Failures come back as a Problem with a kind the caller maps to its answer
+// (a 400 names the field in `field`); database messages are passed on in the
+// message of kInternal. Immutable; shared by all request threads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "db/driver/dbtx.h"
+#include "records/models.h"
+#include "records/rows.h"
+#include "records/sales.h"
+#include "sales/figures.h"
+
+namespace kez::sales {
+
+struct Problem {
+  enum class Kind { kNone, kInvalid, kNotFound, kConflict, kInternal };
+  Kind kind = Kind::kNone;
+  std::string field;  // for kInvalid: the input that was refused
+  std::string message;
+  int code = 0;  // for kInternal: the database's error number, if any
+  bool ok() const { return kind == Kind::kNone; }
+};
+
+Problem Internal(const Error& err);
+Problem Invalid(std::string field, std::string message);
+Problem NotFound(std::string message);
+Problem Conflict(std::string message);
+
+template <class T>
+struct Outcome {
+  T value{};
+  Problem problem;
+};
+
+// A line item as the user typed it.
+struct LineInput {
+  std::string title, description, item_number;  // item_number empty: the next one
+  std::string quantity;                         // "25", "120 m", "1.5"
+  std::string unit_price;                       // decimal text, "" for none
+  std::string discount_percent, discount_amount;
+  std::string text_price;  // "POA", "TBA"
+  bool option = false;
+  std::optional<int32_t> product_id;
+};
+
+// The header fields that a draft may change; absent members stay as they are.
+struct HeaderInput {
+  std::optional<std::string> reference, contact, bill_to, ship_to, shipping_details, comments,
+      commercial_comments;
+  std::optional<int32_t> customer_id;
+  std::optional<bool> gst;
+};
+
+// The kinds a document converts into.
+struct ConvertInput {
+  std::string type;  // "orderAck", "invoice", "packingList", "purchaseOrder"
+  std::optional<int32_t> user_id;
+  bool again = false;  // make another even though one was made from this document
+};
+
+// Where a document stands in its sale.
+struct Links {
+  SaleDocumentRow document;  // state NULL: unlinked
+  std::optional<GetEnquiryRow> enquiry;
+  std::optional<Customer> customer;
+  std::optional<SaleDocumentRow> source;
+  std::vector<SaleDocumentRow> derived;  // made from it, revisions included
+};
+
+// A document's figures worked out by the pricing unit.
+struct DocumentTotals {
+  bool gst = true;
+  std::string gst_rate;  // "10.00"
+  std::vector<LineFiguresRow> lines;
+  MoneyTotals totals;
+  bool stored_lines_agree = true;  // every stored line matches what pricing stores
+};
+
+struct DeskSettings {
+  int64_t gst_rate_hundredths = 1000;  // 10.00 %
+};
+
+class SaleDesk {
+ public:
+  SaleDesk(DBTX& db, DeskSettings settings) : db_(&db), settings_(settings) {}
+
+  Outcome<int32_t> CreateQuote(const Context& ctx, int32_t enquiry_id, std::optional<int32_t> user_id) const;
+  // The ids of the documents made (several purchase orders, one per principle).
+  Outcome<std::vector<int32_t>> Convert(const Context& ctx, int32_t document_id,
+                                        const ConvertInput& in) const;
+  Outcome<int32_t> Revise(const Context& ctx, int32_t document_id, std::optional<int32_t> user_id) const;
+  Problem UpdateHeader(const Context& ctx, int32_t document_id, const HeaderInput& in) const;
+  Problem Issue(const Context& ctx, int32_t document_id) const;
+
+  Outcome<LineItem> AddLine(const Context& ctx, int32_t document_id, const LineInput& in) const;
+  Outcome<LineItem> EditLine(const Context& ctx, int32_t document_id, int32_t line_id,
+                             const LineInput& in) const;
+  Problem DeleteLine(const Context& ctx, int32_t document_id, int32_t line_id) const;
+
+  Outcome<Links> GetLinks(const Context& ctx, int32_t document_id) const;
+  Outcome<DocumentTotals> Totals(const Context& ctx, int32_t document_id) const;
+
+  const DeskSettings& settings() const { return settings_; }
+
+ private:
+  DBTX* db_;
+  DeskSettings settings_;
+};
+
+}  // namespace kez::sales
