@@ -52,3 +52,5 @@ JOIN enquiries e ON e.title = d.kez_reference AND BINARY e.title = BINARY d.kez_
 WHERE d.type = 'quote' AND d.kez_reference <> ''
   AND (SELECT COUNT(*) FROM enquiries e2
        WHERE e2.title = d.kez_reference AND BINARY e2.title = BINARY d.kez_reference) = 1;
+
+INSERT IGNORE INTO schema_migrations (version, name, applied_at) VALUES (2, 'sale_links', UTC_TIMESTAMP(6));

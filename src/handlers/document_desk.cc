@@ -170,7 +170,10 @@ void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
   data.Set("Kinds", Value(std::move(kinds)));
   data.Set("DocType", type);
   data.Set("Users", StaffValue(std::move(users)));
-  for (const char* key : {"Reference", "BillTo", "ShipTo"}) data.Set(key, "");
+  auto [principles, principles_err] = queries_.GetAllPrinciples(ctx);
+  if (!principles_err.ok()) return WriteError(w, 500, principles_err.message());
+  data.Set("Principles", RecordsValue(std::move(principles)));
+  for (const char* key : {"BillTo", "ShipTo"}) data.Set(key, "");
   data.Set("BillToID", 0);
   data.Set("ShipToID", 0);
 
@@ -186,7 +189,6 @@ void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
     if (!found.error.ok()) return WriteError(w, 500, found.error.message());
     const auto& addresses = found.value;
     const std::string customer = enquiry.customer_name.String;
-    data.Set("Reference", enquiry.title);
     data.Set("CustomerID", enquiry.customer_id);
     data.Set("CustomerName", customer);
     data.Set("Addresses", AddressChoices(customer, addresses));
@@ -218,8 +220,8 @@ void DocumentDeskHandler::Create(http::Request& req, http::ResponseWriter& w) {
   if (auto [user, err] = queries_.GetUser(ctx, *user_id); !err.ok()) {
     return Refuse(req, w, "The chosen user does not exist; choose another.");
   }
+  // An empty reference takes the next number of the kind's series.
   std::string reference = Trimmed(form.Get("kez_reference"));
-  if (reference.empty()) return Refuse(req, w, "Enter the document's reference.");
   if (reference.find_first_of("/\\") != std::string::npos) {
     return Refuse(req, w, "A reference cannot contain / or \\, because it names the PDF file.");
   }
@@ -229,22 +231,34 @@ void DocumentDeskHandler::Create(http::Request& req, http::ResponseWriter& w) {
     if (!parsed || *parsed < 0) return Refuse(req, w, "The revision must be a whole number, 0 or more.");
     revision = *parsed;
   }
-
-  CreateDocumentParams p;
-  p.type = DocumentsType{type};
-  p.created = Timestamp::Now();
-  p.user_id = *user_id;
-  p.kez_reference = reference;
-  p.shipping_details = OptionalText(form.Get("shipping_details"));
-  p.revision = revision;
-  p.bill_to = OptionalText(form.Get("bill_to"));
-  p.ship_to = OptionalText(form.Get("ship_to"));
-  auto [result, err] = queries_.CreateDocument(Context::Background(), p);
-  if (!err.ok()) {
-    Log("Error creating document: " + err.message());
-    return Refuse(req, w, "The document could not be saved: " + err.message());
+  sales::BlankInput in;
+  in.type = type;
+  in.reference = reference;
+  in.user_id = *user_id;
+  in.revision = revision;
+  if (std::string_view enquiry = form.Get("enquiry_id"); !enquiry.empty()) {
+    auto parsed = ParseID(enquiry);
+    if (!parsed) return Refuse(req, w, "The chosen enquiry does not exist; choose another.");
+    in.enquiry_id = *parsed;
   }
-  GoToDocument(req, w, result.InsertID);
+  if (std::string_view principle = form.Get("principle_id"); !principle.empty()) {
+    auto parsed = ParseID(principle);
+    if (!parsed) return Refuse(req, w, "The chosen principle does not exist; choose another.");
+    in.principle_id = *parsed;
+  }
+  in.shipping_details = OptionalText(form.Get("shipping_details"));
+  in.bill_to = OptionalText(form.Get("bill_to"));
+  in.ship_to = OptionalText(form.Get("ship_to"));
+  auto made = sale_desk_.CreateBlank(Context::Background(), in);
+  switch (made.problem.kind) {
+    case sales::Problem::Kind::kNone: return GoToDocument(req, w, made.value);
+    case sales::Problem::Kind::kInvalid:
+    case sales::Problem::Kind::kNotFound:
+    case sales::Problem::Kind::kConflict: return Refuse(req, w, made.problem.message);
+    case sales::Problem::Kind::kInternal: break;
+  }
+  Log("Error creating document: " + made.problem.message);
+  Refuse(req, w, "The document could not be saved: " + made.problem.message);
 }
 
 void DocumentDeskHandler::Revise(http::Request& req, http::ResponseWriter& w) {

@@ -6,6 +6,7 @@
 #include "core/integers.h"
 #include "core/log.h"
 #include "db/statements/sales.h"
+#include "handlers/csv.h"
 #include "handlers/reply.h"
 #include "handlers/sale_input.h"
 #include "json/writer.h"
@@ -258,6 +259,55 @@ void SalesApiHandler::Totals(http::Request& req, http::ResponseWriter& w) {
   j.EndArray();
   j.EndObject();
   WriteJSONBody(w, 200, std::move(out));
+}
+
+void SalesApiHandler::LinesCsv(http::Request& req, http::ResponseWriter& w) {
+  auto id = PathID(req, "id");
+  if (!id) return WriteError(w, 400, "Invalid document ID");
+  auto totals = desk_.Totals(req.context(), *id);
+  if (!totals.problem.ok()) return WriteProblem(w, totals.problem);
+  const sales::DocumentTotals& t = totals.value;
+  std::string out(csv::kByteOrderMark);
+  csv::AppendHeader(&out, {"Item", "Title", "Quantity", "Option", "Unit price", "Discount %", "Discount",
+                           "Net total", "In totals"});
+  using csv::Kind;
+  for (const sales::LineFiguresRow& f : t.lines) {
+    const std::string& price = f.kind == "text" ? f.text_price : f.unit_price;
+    csv::AppendField(&out, f.item_number, Kind::kNumber);
+    out += ',';
+    csv::AppendField(&out, f.title);
+    out += ',';
+    csv::AppendField(&out, f.quantity);
+    out += ',';
+    csv::AppendField(&out, f.option ? "yes" : "no");
+    out += ',';
+    csv::AppendField(&out, price, f.kind == "text" ? Kind::kText : Kind::kNumber);
+    out += ',';
+    csv::AppendField(&out, f.discount_percent, Kind::kNumber);
+    out += ',';
+    csv::AppendField(&out, f.discount_total, Kind::kNumber);
+    out += ',';
+    csv::AppendField(&out, f.net_total, Kind::kNumber);
+    out += ',';
+    csv::AppendField(&out, f.counts ? "yes" : "no");
+    csv::EndRecord(&out);
+  }
+  for (const auto& [name, value] :
+       {std::pair<std::string, const std::string*>{"Subtotal", &t.totals.subtotal},
+        {t.gst ? "GST " + t.gst_rate + " %" : "No GST", &t.totals.gst},
+        {"Total", &t.totals.total}}) {
+    out += ",";
+    csv::AppendField(&out, name);
+    out += ",,,,,,";
+    csv::AppendField(&out, *value, Kind::kNumber);
+    out += ",";
+    csv::EndRecord(&out);
+  }
+  w.header().Set("Content-Type", "text/csv; charset=utf-8");
+  w.header().Set("Content-Disposition",
+                 "attachment; filename=\"document-" + std::to_string(*id) + "-lines.csv\"");
+  w.WriteHeader(200);
+  w.Write(out);
 }
 
 void SalesApiHandler::AddLine(http::Request& req, http::ResponseWriter& w) {

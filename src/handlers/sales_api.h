@@ -37,6 +37,9 @@ class SalesApiHandler {
   // GET /documents/{id}/links, /documents/{id}/totals
   void Links(http::Request& req, http::ResponseWriter& w);
   void Totals(http::Request& req, http::ResponseWriter& w);
+  // GET /documents/{id}/lines.csv: the lines with the server's figures and
+  // the totals, for a spreadsheet.
+  void LinesCsv(http::Request& req, http::ResponseWriter& w);
   // POST /documents/{id}/lines → 201; PUT /documents/{id}/lines/{line} → 200;
   // DELETE /documents/{id}/lines/{line} → 204
   void AddLine(http::Request& req, http::ResponseWriter& w);

@@ -174,6 +174,21 @@ Problem Bump(const SaleStatements& s, const Context& ctx, const NullableInt32& e
   return {};
 }
 
+// The purchase_orders row of a purchase-order document: issued today to the
+// principle, under the document's reference.
+CreatePurchaseOrderParams PurchaseOrderFor(int32_t document_id, const std::string& reference,
+                                           const Principle& principle) {
+  CreatePurchaseOrderParams po;
+  po.issue_date = Timestamp::Now();
+  po.dispatch_date = po.issue_date;
+  po.date_arrived = po.issue_date;
+  po.title = reference;
+  po.principle_id = principle.id;
+  po.document_id = document_id;
+  po.ordered_from = principle.name;
+  return po;
+}
+
 // Which kinds each kind converts into.
 bool Converts(std::string_view from, std::string_view to) {
   if (to == "orderAck") return from == "quote";
@@ -229,6 +244,73 @@ Outcome<int32_t> SaleDesk::CreateQuote(const Context& ctx, int32_t enquiry_id,
     }
     if (Error e = s.CreateSale(ctx, sale); !e.ok()) return Internal(e);
     if (Problem b = Bump(s, ctx, sale.enquiry_id, "quote"); !b.ok()) return b;
+    out.value = id;
+    return {};
+  });
+  return out;
+}
+
+Outcome<int32_t> SaleDesk::CreateBlank(const Context& ctx, const BlankInput& in) const {
+  Outcome<int32_t> out;
+  out.problem = InTransaction(*db_, ctx, [&](Tx& tx) -> Problem {
+    Queries q = Queries::WithTx(tx);
+    SaleStatements s(tx);
+    if (Problem p = CheckUser(q, ctx, in.user_id); !p.ok()) return p;
+    DocumentSale sale;
+    sale.state = std::string(kDraft);
+    sale.gst = true;
+    if (in.enquiry_id) {
+      auto [enquiry, err] = q.GetEnquiry(ctx, *in.enquiry_id);
+      if (err == NoRows())
+        return Invalid("enquiry_id", "enquiry_id: no enquiry has the id " + std::to_string(*in.enquiry_id));
+      if (!err.ok()) return Internal(err);
+      sale.enquiry_id = {enquiry.id, true};
+      sale.customer_id = {enquiry.customer_id, true};
+      sale.gst = enquiry.gst;
+    }
+    std::string reference = in.reference;
+    if (reference.empty()) {
+      auto taken = TakeReference(s, ctx, in.type);
+      if (!taken.problem.ok()) return taken.problem;
+      reference = taken.value;
+    } else {
+      auto [others, err] = s.CountReferenceOutsideChain(ctx, reference, 0);
+      if (!err.ok()) return Internal(err);
+      if (others > 0) {
+        return Invalid("kez_reference",
+                       "A document with the reference \"" + reference +
+                           "\" exists already, and the two would share a PDF file. Leave the "
+                           "reference empty for the next number, or make a revision of that one.");
+      }
+    }
+    Principle principle;
+    if (in.type == "purchaseOrder") {
+      if (!in.principle_id)
+        return Invalid("principle_id", "Choose the principle the purchase order goes to.");
+      auto [found, err] = q.GetPrinciple(ctx, *in.principle_id);
+      if (err == NoRows())
+        return Invalid("principle_id", "The chosen principle does not exist; choose another.");
+      if (!err.ok()) return Internal(err);
+      principle = std::move(found);
+    }
+    CreateDocumentParams p = NewDocument(in.type, reference, in.user_id);
+    p.revision = in.revision;
+    p.bill_to = in.bill_to;
+    p.ship_to = in.ship_to;
+    p.shipping_details = in.shipping_details;
+    auto [created, create_err] = q.CreateDocument(ctx, p);
+    if (!create_err.ok()) return Internal(create_err);
+    const auto id = static_cast<int32_t>(created.InsertID);
+    sale.document_id = id;
+    sale.chain_id = id;
+    sale.revision = in.revision;
+    if (Error e = s.CreateSale(ctx, sale); !e.ok()) return Internal(e);
+    if (in.type == "purchaseOrder") {
+      CreatePurchaseOrderParams po = PurchaseOrderFor(id, reference, principle);
+      po.deliver_to = in.ship_to.String;
+      if (auto [r, err] = q.CreatePurchaseOrder(ctx, po); !err.ok()) return Internal(err);
+    }
+    if (Problem b = Bump(s, ctx, sale.enquiry_id, in.type); !b.ok()) return b;
     out.value = id;
     return {};
   });
@@ -321,14 +403,10 @@ Outcome<std::vector<int32_t>> SaleDesk::Convert(const Context& ctx, int32_t docu
       if (Problem p = make(entry.second, &id); !p.ok()) return p;
       auto [made, made_err] = q.GetDocument(ctx, id);
       if (!made_err.ok()) return Internal(made_err);
-      CreatePurchaseOrderParams po;
-      po.issue_date = Timestamp::Now();
-      po.dispatch_date = po.issue_date;
-      po.date_arrived = po.issue_date;
-      po.title = made.kez_reference;
-      po.principle_id = principle_id;
-      po.document_id = id;
-      po.ordered_from = entry.first;
+      Principle principle;
+      principle.id = principle_id;
+      principle.name = entry.first;
+      CreatePurchaseOrderParams po = PurchaseOrderFor(id, made.kez_reference, principle);
       po.description = "For " + DocumentName(doc);
       po.deliver_to = doc.ship_to.String;
       if (auto [r, err] = q.CreatePurchaseOrder(ctx, po); !err.ok()) return Internal(err);
@@ -403,6 +481,14 @@ Problem SaleDesk::UpdateHeader(const Context& ctx, int32_t document_id, const He
     if (!sale.problem.ok()) return sale.problem;
     if (sale.value.state == kIssued) {
       return Conflict(DocumentName(doc) + " is issued, so it can no longer change: make a new revision.");
+    }
+    if (in.reference && *in.reference != doc.kez_reference) {
+      auto [others, err] = s.CountReferenceOutsideChain(ctx, *in.reference, sale.value.chain_id);
+      if (!err.ok()) return Internal(err);
+      if (others > 0) {
+        return Invalid("reference", "reference: \"" + *in.reference +
+                                        "\" belongs to another document; its PDF would take that one's file");
+      }
     }
     if (in.customer_id) {
       if (auto [c, err] = q.GetCustomer(ctx, *in.customer_id); !err.ok()) {

@@ -68,6 +68,20 @@ struct HeaderInput {
   std::optional<bool> gst;
 };
 
+// A document made from the blank form: numbered from its series when no
+// reference is given, linked to an enquiry (and its customer) when one is.
+struct BlankInput {
+  std::string type;
+  std::string reference;  // empty: the next number of the series
+  int32_t user_id = 0;
+  int32_t revision = 0;
+  std::optional<int32_t> enquiry_id;
+  // A purchase order goes to a principle: required for that kind, which also
+  // gets its purchase_orders row (its PDF needs one).
+  std::optional<int32_t> principle_id;
+  NullableString bill_to, ship_to, shipping_details;
+};
+
 // The kinds a document converts into.
 struct ConvertInput {
   std::string type;  // "orderAck", "invoice", "packingList", "purchaseOrder"
@@ -102,6 +116,9 @@ class SaleDesk {
   SaleDesk(DBTX& db, DeskSettings settings) : db_(&db), settings_(settings) {}
 
   Outcome<int32_t> CreateQuote(const Context& ctx, int32_t enquiry_id, std::optional<int32_t> user_id) const;
+  // A document of any kind from the blank form. A reference that another
+  // document already carries is refused: it names the PDF file.
+  Outcome<int32_t> CreateBlank(const Context& ctx, const BlankInput& in) const;
   // The ids of the documents made (several purchase orders, one per principle).
   Outcome<std::vector<int32_t>> Convert(const Context& ctx, int32_t document_id,
                                         const ConvertInput& in) const;

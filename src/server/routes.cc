@@ -213,6 +213,7 @@ void RegisterSalesApiRoutes(http::Router& api, SalesApiHandler& sales) {
   api.Handle("/documents/{id}/issue", kPost, Op(&sales, &SalesApiHandler::Issue));
   api.Handle("/documents/{id}/links", kGet, Op(&sales, &SalesApiHandler::Links));
   api.Handle("/documents/{id}/totals", kGet, Op(&sales, &SalesApiHandler::Totals));
+  api.Handle("/documents/{id}/lines.csv", kGet, Op(&sales, &SalesApiHandler::LinesCsv));
   api.Handle("/documents/{id}/lines", kPost, Op(&sales, &SalesApiHandler::AddLine));
   api.Handle("/documents/{id}/lines/{line}", kPut, Op(&sales, &SalesApiHandler::EditLine));
   api.Handle("/documents/{id}/lines/{line}", kDelete, Op(&sales, &SalesApiHandler::DeleteLine));

@@ -68,7 +68,9 @@ class DocumentDeskTest : public testing::LiveServerTest {
 TEST_F(DocumentDeskTest, EnquiryFormOffersStaffAndTheEnquirysAddresses) {
   auto r = Call("GET", "/document_desk/new_form?type=quote&enquiry_id=3");
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_NE(r.body.find("value=\"Pumps for Berri\""), std::string::npos) << "reference from the enquiry";
+  // The quote is tied to the enquiry by its id, never by its title.
+  EXPECT_NE(r.body.find("name=\"enquiry_id\" value=\"3\""), std::string::npos) << r.body;
+  EXPECT_EQ(r.body.find("value=\"Pumps for Berri\""), std::string::npos);
   EXPECT_NE(r.body.find(">Jo Bloggs</option>"), std::string::npos);
   EXPECT_EQ(r.body.find("Kim Contact"), std::string::npos) << "customer contacts do not own documents";
   // The enquiry's billing address is chosen and written out for printing;
@@ -89,7 +91,6 @@ TEST_F(DocumentDeskTest, CreateRefusesWhatCannotBecomeADocument) {
       {"type=memo&user_id=1&kez_reference=Q1", "Choose the kind of document."},
       {"type=quote&kez_reference=Q1", "Choose who is creating the document."},
       {"type=quote&user_id=77&kez_reference=Q1", "The chosen user does not exist; choose another."},
-      {"type=quote&user_id=1&kez_reference=+++", "Enter the document&#39;s reference."},
       {"type=quote&user_id=1&kez_reference=Q1%2F2", "A reference cannot contain / or \\"},
       {"type=quote&user_id=1&kez_reference=Q1&revision=-1", "The revision must be a whole number"},
   };
@@ -122,6 +123,36 @@ TEST_F(DocumentDeskTest, CreateStoresTheFormAndGoesToTheView) {
   auto plain = Post("/document_desk/create", "type=invoice&user_id=1&kez_reference=INV9", false);
   EXPECT_EQ(plain.status, 303);
   EXPECT_NE(plain.Header("Location").find("/documents/view/"), std::string::npos);
+
+  // A reference another document carries would share its PDF file: refused.
+  auto again = Post("/document_desk/create", "type=packingList&user_id=1&kez_reference=INV9");
+  EXPECT_NE(again.body.find("exists already"), std::string::npos) << again.body;
+  // No reference: the next number of the kind; an enquiry links it by id.
+  ASSERT_EQ(Post("/document_desk/create", "type=quote&user_id=1&kez_reference=+&enquiry_id=3").status, 200);
+  EXPECT_EQ(
+      db_->Scalar("SELECT CONCAT_WS('|', d.kez_reference, s.enquiry_id, s.customer_id) FROM documents d "
+                  "JOIN document_sales s ON s.document_id = d.id WHERE d.type = 'quote' AND d.id > " +
+                  id),
+      "Q-10001|3|5");
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM documents"), "3");
+}
+
+TEST_F(DocumentDeskTest, APurchaseOrderGoesToAPrincipleAndCanBePrinted) {
+  db_->Exec("INSERT INTO principles (id, name, short_name, code) VALUES (7, 'Gauge Works', 'GW', 0)");
+  auto refused = Post("/document_desk/create", "type=purchaseOrder&user_id=1&kez_reference=");
+  EXPECT_NE(refused.body.find("Choose the principle the purchase order goes to."), std::string::npos)
+      << refused.body;
+  ASSERT_EQ(
+      Post("/document_desk/create", "type=purchaseOrder&user_id=1&kez_reference=&principle_id=7").status,
+      200);
+  std::string id = db_->Scalar("SELECT id FROM documents WHERE type = 'purchaseOrder'");
+  EXPECT_EQ(db_->Scalar("SELECT CONCAT_WS('|', title, principle_id, ordered_from) FROM purchase_orders "
+                        "WHERE document_id = " +
+                        id),
+            "PO-10001|7|Gauge Works");
+  auto pdf = Call("GET", "/documents/pdf/" + id);
+  EXPECT_EQ(pdf.status, 200) << pdf.body;
+  EXPECT_TRUE(fs::exists(fs::path(server_workdir_) / "webroot/pdf/PO-10001.pdf"));
 }
 
 TEST_F(DocumentDeskTest, ReviseTakesTheNextRevisionOfTheReferenceAndCopiesTheLines) {

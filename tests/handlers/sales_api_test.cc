@@ -190,6 +190,13 @@ TEST_F(SalesApiTest, TheServerPricesLinesAndTotals) {
   EXPECT_EQ(totals["lines"][2]["kind"], "text");
   EXPECT_EQ(totals["lines"][2]["text_price"], "POA");
 
+  // The spreadsheet carries the same figures.
+  HttpReply csv = GetJSON("/api/v1/documents/" + std::to_string(quote) + "/lines.csv");
+  EXPECT_EQ(csv.status, 200);
+  EXPECT_NE(csv.body.find("1.00,Gauge,25,no,12.35,10.00,30.87,277.88,yes\r\n"), std::string::npos)
+      << csv.body;
+  EXPECT_NE(csv.body.find(",Total,,,,,,450.87,\r\n"), std::string::npos) << csv.body;
+
   // Without GST the total is the subtotal.
   ASSERT_EQ(
       SendJSON("PUT", "/api/v1/documents/" + std::to_string(quote) + "/header", R"({"gst":false})").status,
@@ -242,6 +249,10 @@ TEST_F(SalesApiTest, AnIssuedDocumentIsFrozenAndARevisionCopiesItWhole) {
                      R"({"comments":"Delivery in May","ship_to":"Mill\nKawerau"})")
                 .status,
             204);
+  // A reference is a file name: another chain's reference is refused.
+  NewQuote(4);
+  ExpectTextError(SendJSON("PUT", "/api/v1/documents/" + q + "/header", R"({"reference":"Q-10002"})"), 400,
+                  "reference: \"Q-10002\" belongs to another document; its PDF would take that one's file");
   ASSERT_EQ(SendJSON("POST", "/api/v1/documents/" + q + "/issue", "").status, 204);
 
   EXPECT_EQ(SendJSON("PUT", "/api/v1/documents/" + q + "/header", R"({"comments":"x"})").status, 409);

@@ -37,6 +37,10 @@ constexpr std::string_view kMaxChainRevision =
 constexpr std::string_view kMaxReferenceRevision =
     "SELECT COALESCE(MAX(revision), 0) FROM documents WHERE type = ? AND kez_reference = ?";
 
+constexpr std::string_view kCountReferenceOutsideChain =
+    "SELECT COUNT(*) FROM documents d LEFT JOIN document_sales s ON s.document_id = d.id "
+    "WHERE d.kez_reference = ? AND (s.chain_id IS NULL OR s.chain_id <> ?)";
+
 constexpr std::string_view kListEnquiryDocuments =
     KEZ_SALE_DOCUMENT_SELECT "WHERE s.enquiry_id = ? ORDER BY d.id";
 constexpr std::string_view kListCustomerDocuments =
@@ -104,6 +108,11 @@ Result<int32_t> SaleStatements::MaxChainRevision(const Context& ctx, int32_t cha
 Result<int32_t> SaleStatements::MaxReferenceRevision(const Context& ctx, const std::string& type,
                                                      const std::string& reference) const {
   return runner::OneValue<int32_t>(*db_, ctx, kMaxReferenceRevision, runner::Args(type, reference));
+}
+
+Result<int32_t> SaleStatements::CountReferenceOutsideChain(const Context& ctx, const std::string& reference,
+                                                           int32_t chain_id) const {
+  return runner::OneValue<int32_t>(*db_, ctx, kCountReferenceOutsideChain, runner::Args(reference, chain_id));
 }
 
 Result<std::vector<SaleDocumentRow>> SaleStatements::ListEnquiryDocuments(const Context& ctx,

@@ -44,6 +44,11 @@ class SaleStatements {
   Result<int32_t> MaxReferenceRevision(const Context& ctx, const std::string& type,
                                        const std::string& reference) const;
 
+  // Whether a document outside chain `chain_id` carries `reference` (which
+  // names PDF files, so it must not be shared across chains).
+  Result<int32_t> CountReferenceOutsideChain(const Context& ctx, const std::string& reference,
+                                             int32_t chain_id) const;
+
   // The documents of an enquiry, of a customer, and those made from a
   // document, oldest first.
   Result<std::vector<SaleDocumentRow>> ListEnquiryDocuments(const Context& ctx, int32_t enquiry_id) const;
