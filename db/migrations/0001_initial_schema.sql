@@ -1,5 +1,9 @@
--- The tables the server works on. Load into an empty database:
---   mariadb kez < db/schema.sql
+-- The tables as the first release of the series had them, and the table that
+-- records which migrations a database has taken. Every CREATE says IF NOT
+-- EXISTS, so a database made before the series began (by the schema file of
+-- an earlier release, with or without the two category tables) takes this
+-- file safely: what it has is kept, what it lacks is added.
+--
 -- Every table: utf8mb4 with a case-insensitive collation, so searches and
 -- name orderings ignore letter case. Decimal texts are DECIMAL so that their
 -- ordering and maxima are numeric. Date-times keep microseconds.
@@ -11,7 +15,7 @@
 
 SET NAMES utf8mb4;
 
-CREATE TABLE customers (
+CREATE TABLE IF NOT EXISTS customers (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   name VARCHAR(255) NOT NULL,
   trading_name VARCHAR(255) NOT NULL DEFAULT '',
@@ -26,7 +30,7 @@ CREATE TABLE customers (
   KEY customers_name (name)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE addresses (
+CREATE TABLE IF NOT EXISTS addresses (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   name VARCHAR(255) NOT NULL,
   address TEXT NOT NULL,
@@ -40,7 +44,7 @@ CREATE TABLE addresses (
   KEY addresses_customer (customer_id, name)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE products (
+CREATE TABLE IF NOT EXISTS products (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   principle_id INT NOT NULL,
   product_category_id INT NOT NULL DEFAULT 0,
@@ -55,7 +59,7 @@ CREATE TABLE products (
   KEY products_title (title)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE purchase_orders (
+CREATE TABLE IF NOT EXISTS purchase_orders (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   issue_date DATE NOT NULL,
   dispatch_date DATE NOT NULL,
@@ -78,7 +82,7 @@ CREATE TABLE purchase_orders (
   KEY purchase_orders_title (title)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE attachments (
+CREATE TABLE IF NOT EXISTS attachments (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   principle_id INT NOT NULL,
   created DATETIME(6) NOT NULL,
@@ -93,7 +97,7 @@ CREATE TABLE attachments (
   KEY attachments_list (archived, created)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE enquiries (
+CREATE TABLE IF NOT EXISTS enquiries (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   created DATETIME(6) NOT NULL,
   submitted DATETIME(6) NULL DEFAULT NULL,
@@ -123,7 +127,7 @@ CREATE TABLE enquiries (
   KEY enquiries_contact (contact_user_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE documents (
+CREATE TABLE IF NOT EXISTS documents (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   type ENUM('quote','invoice','purchaseOrder','orderAck','packingList') NOT NULL,
   created DATETIME(6) NOT NULL,
@@ -143,7 +147,7 @@ CREATE TABLE documents (
   KEY documents_type_created (type, created)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE line_items (
+CREATE TABLE IF NOT EXISTS line_items (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   item_number DECIMAL(10,2) NOT NULL,
   `option` TINYINT NOT NULL DEFAULT 0,
@@ -167,20 +171,20 @@ CREATE TABLE line_items (
   KEY line_items_document (document_id, item_number)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE countries (
+CREATE TABLE IF NOT EXISTS countries (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   name VARCHAR(255) NOT NULL,
   KEY countries_name (name)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE statuses (
+CREATE TABLE IF NOT EXISTS statuses (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   name VARCHAR(255) NOT NULL,
   color VARCHAR(64) NULL,
   KEY statuses_name (name)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE states (
+CREATE TABLE IF NOT EXISTS states (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   name VARCHAR(255) NOT NULL,
   shortform VARCHAR(16) NULL,
@@ -188,7 +192,7 @@ CREATE TABLE states (
   KEY states_name (name)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE principles (
+CREATE TABLE IF NOT EXISTS principles (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   name VARCHAR(255) NOT NULL,
   short_name VARCHAR(64) NULL,
@@ -196,7 +200,7 @@ CREATE TABLE principles (
   KEY principles_name (name)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE users (
+CREATE TABLE IF NOT EXISTS users (
   id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   username VARCHAR(255) NOT NULL,
   first_name VARCHAR(255) NOT NULL,
@@ -214,12 +218,22 @@ CREATE TABLE users (
 
 -- Names for the category numbers of customers and products, so that forms and
 -- pages can offer and show a name; only the pickers read them.
-CREATE TABLE customer_categories (
+CREATE TABLE IF NOT EXISTS customer_categories (
   id INT NOT NULL PRIMARY KEY,
   name VARCHAR(255) NOT NULL
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE product_categories (
+CREATE TABLE IF NOT EXISTS product_categories (
   id INT NOT NULL PRIMARY KEY,
   name VARCHAR(255) NOT NULL
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- One row per migration file a database has taken (its number and name);
+-- kez-server and kez-admin apply the files it lacks, in order.
+CREATE TABLE IF NOT EXISTS schema_migrations (
+  version INT NOT NULL PRIMARY KEY,
+  name VARCHAR(255) NOT NULL,
+  applied_at DATETIME(6) NOT NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+INSERT IGNORE INTO schema_migrations (version, name, applied_at) VALUES (1, 'initial_schema', UTC_TIMESTAMP(6));
