@@ -1,6 +1,6 @@
--- A believable office at scale, for the benchmarks: loaded after schema.sql
--- and seed.sql (whose demo rows keep ids below 100), it adds 15 staff, 5,000
--- customers with one or two addresses and a contact person each, 200
+-- A believable office at scale, for the benchmarks: loaded after the
+-- migrations and seed.sql (whose demo rows keep ids below 100), it adds 15
+-- staff, 5,000 customers with one or two addresses and a contact person each, 200
 -- products, 20,000 enquiries over three years, 10,000 documents with 60,000
 -- line items and 1,000 purchase orders. Everything is made by INSERT ...
 -- SELECT over the sequence tables, so it loads in seconds; the same rows come

@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "db/driver/pool.h"
+#include "db/migrations/migrator.h"
 #include "db/statements/list_counts.h"
 #include "db/statements/list_exports.h"
 #include "db/statements/queries.h"
@@ -66,6 +67,22 @@ std::string StoppedLine(const StopReport& report) {
          std::to_string(report.timeout) + "s";
 }
 
+// Applies the migrations the database lacks, logging each, on a connection
+// of its own without the read time-out: changing a large table may take
+// longer than a request is allowed to wait. Start-up ends when the database
+// is newer than this server or a migration fails.
+void MigrateDatabase(DbConfig config) {
+  config.max_open = 1;
+  config.read_timeout = 0;
+  auto [pool, open_err] = Pool::Open(config);
+  if (!open_err.ok()) Fatal("Failed to connect to database:" + open_err.message());
+  auto [applied, err] = migrations::Migrate(*pool, Context::Background());
+  for (const migrations::Applied& a : applied) {
+    Log("Applied migration " + migrations::VersionText(a.version) + " " + a.name);
+  }
+  if (!err.ok()) Fatal("Failed to migrate database: " + err.message());
+}
+
 // Serves until a stop signal, and returns once the server, the handlers and
 // the database pool have been closed (in that order).
 StopReport Serve() {
@@ -88,6 +105,7 @@ StopReport Serve() {
     Fatal("Failed to ping database:" + err.message());
   }
   Log("Connected to database successfully");
+  MigrateDatabase(config);
 
   Queries queries(*pool);
   auto [tmpl, tmpl_err] = NewTemplateManager("templates");

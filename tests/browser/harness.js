@@ -40,7 +40,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // scripts/test started (KEZ_TEST_DB_*) a fresh database is made and dropped;
 // otherwise a private MariaDB is started in a temporary directory.
 async function startDatabase(tmp) {
-  const schema = fs.readFileSync(path.join(root, 'db', 'schema.sql'), 'utf8');
+  // Every migration in order (each records itself), as scripts/db load does.
+  const migrations = path.join(root, 'db', 'migrations');
+  const schema = fs.readdirSync(migrations).filter((f) => /^\d{4}_.*\.sql$/.test(f)).sort()
+    .map((f) => fs.readFileSync(path.join(migrations, f), 'utf8')).join('\n');
   const seed = fs.readFileSync(path.join(root, 'db', 'seed.sql'), 'utf8');
   if (process.env.KEZ_TEST_DB_PORT) {
     const env = { ...process.env, MYSQL_PWD: process.env.KEZ_TEST_DB_PASSWORD || '' };

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -66,7 +68,21 @@ std::string TestDatabase::ReadProjectFile(const std::string& relative) {
   return ss.str();
 }
 
-TestDatabase::TestDatabase(bool with_seed) : server_(TestDbServer::FromEnv()) {
+std::vector<std::string> TestDatabase::MigrationFiles() {
+  std::vector<std::string> files;
+  std::filesystem::path dir = std::filesystem::path(KEZ_SOURCE_DIR) / "db" / "migrations";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".sql")
+      files.push_back("db/migrations/" + entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TestDatabase::TestDatabase(bool with_seed)
+    : TestDatabase(with_seed ? Schema::kMigratedWithSeed : Schema::kMigrated) {}
+
+TestDatabase::TestDatabase(Schema schema) : server_(TestDbServer::FromEnv()) {
   std::random_device rd;
   name_ = "kez_t_" + std::to_string(getpid()) + "_" + std::to_string(rd() % 1000000);
   conn_ = Connect(server_, nullptr);
@@ -79,8 +95,9 @@ TestDatabase::TestDatabase(bool with_seed) : server_(TestDbServer::FromEnv()) {
     ADD_FAILURE() << "cannot create test database: " << err;
     return;
   }
-  Exec(ReadProjectFile("db/schema.sql"));
-  if (with_seed) Exec(ReadProjectFile("db/seed.sql"));
+  if (schema == Schema::kEmpty) return;
+  for (const std::string& file : MigrationFiles()) Exec(ReadProjectFile(file));
+  if (schema == Schema::kMigratedWithSeed) Exec(ReadProjectFile("db/seed.sql"));
 }
 
 TestDatabase::~TestDatabase() {

@@ -1,7 +1,8 @@
 // A private database for one test program on the throwaway MariaDB server that
 // scripts/test starts (its address comes from the KEZ_TEST_DB_* variables).
-// The database is made from db/schema.sql when constructed and dropped when
-// destroyed, so tests never see each other's rows.
+// The database is made by running every file of db/migrations in order when
+// constructed, and dropped when destroyed, so tests never see each other's
+// rows.
 #pragma once
 
 #include <mysql.h>
@@ -22,6 +23,12 @@ class TestDatabase {
   // Creates a database with a unique name and loads the schema, and the demo
   // data of db/seed.sql too when with_seed is true.
   explicit TestDatabase(bool with_seed = false);
+  enum class Schema {
+    kEmpty,             // no table at all (for building an older schema by hand)
+    kMigrated,          // every migration file
+    kMigratedWithSeed,  // and db/seed.sql
+  };
+  explicit TestDatabase(Schema schema);
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
@@ -36,6 +43,8 @@ class TestDatabase {
   std::string Scalar(const std::string& sql);
   // The text of a file under the project root.
   static std::string ReadProjectFile(const std::string& relative);
+  // The migration files ("db/migrations/0001_....sql"), in the order they apply.
+  static std::vector<std::string> MigrationFiles();
 
  private:
   TestDbServer server_;
