@@ -1,6 +1,7 @@
 #include "handlers/sale_input.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/integers.h"
 #include "handlers/reply.h"
@@ -22,9 +23,13 @@ class Fields {
       return {};
     }
     is_json_ = true;
-    json_ = nlohmann::json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-    if (json_.is_discarded()) return Invalid("body", "body: not valid JSON");
-    if (!json_.is_object()) return Invalid("body", "body: a JSON object is expected");
+    // Members nested past any field of ours are dropped as they are read.
+    auto shallow = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+      return depth <= kMaxDepth;
+    };
+    json_ = nlohmann::json::parse(req.body, shallow, /*allow_exceptions=*/false);
+    if (json_->is_discarded()) return Invalid("body", "body: not valid JSON");
+    if (!json_->is_object()) return Invalid("body", "body: a JSON object is expected");
     return {};
   }
 
@@ -35,8 +40,8 @@ class Fields {
       if (!form_.Has(key)) return {};
       return {std::string(form_.Get(key)), {}};
     }
-    auto it = json_.find(key);
-    if (it == json_.end() || it->is_null()) return {};
+    auto it = json_->find(key);
+    if (it == json_->end() || it->is_null()) return {};
     if (it->is_string()) return {it->get<std::string>(), {}};
     if (it->is_number_integer()) return {std::to_string(it->get<int64_t>()), {}};
     if (it->is_number_unsigned()) return {std::to_string(it->get<uint64_t>()), {}};
@@ -52,8 +57,8 @@ class Fields {
       std::string_view v = form_.Get(key);
       return {v == "1" || v == "true" || v == "on", {}};
     }
-    auto it = json_.find(key);
-    if (it == json_.end() || it->is_null()) return {};
+    auto it = json_->find(key);
+    if (it == json_->end() || it->is_null()) return {};
     if (it->is_boolean()) return {it->get<bool>(), {}};
     if (it->is_number_integer()) return {it->get<int64_t>() != 0, {}};
     return {{}, Invalid(key, key + ": true or false is expected")};
@@ -70,8 +75,9 @@ class Fields {
   }
 
  private:
+  static constexpr int kMaxDepth = 8;
   bool is_json_ = false;
-  nlohmann::json json_;
+  std::optional<nlohmann::json> json_;  // made by Read for a JSON body
   http::Form form_;
 };
 
