@@ -12,6 +12,7 @@
 #include "db/statements/queries.h"
 #include "db/statements/sales.h"
 #include "sales/address_text.h"
+#include "sales/input_checks.h"
 #include "sales/transaction.h"
 
 namespace kez::sales {
@@ -465,6 +466,19 @@ Outcome<int32_t> SaleDesk::Revise(const Context& ctx, int32_t document_id,
 }
 
 Problem SaleDesk::UpdateHeader(const Context& ctx, int32_t document_id, const HeaderInput& in) const {
+  struct Limit {
+    const char* field;
+    const std::optional<std::string>* text;
+    size_t max_chars;  // 0: a TEXT column
+  };
+  for (const Limit& l :
+       {Limit{"reference", &in.reference, 255}, Limit{"contact", &in.contact, 255},
+        Limit{"bill_to", &in.bill_to, 0}, Limit{"ship_to", &in.ship_to, 0},
+        Limit{"shipping_details", &in.shipping_details, 0}, Limit{"comments", &in.comments, 0},
+        Limit{"commercial_comments", &in.commercial_comments, 0}}) {
+    if (!l.text->has_value()) continue;
+    if (Problem p = CheckText(l.field, **l.text, l.max_chars); !p.ok()) return p;
+  }
   if (in.reference) {
     if (in.reference->empty()) return Invalid("reference", "reference: a document needs a reference");
     if (in.reference->find_first_of("/\\") != std::string::npos) {

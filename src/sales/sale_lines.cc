@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "core/utf8.h"
 #include "db/statements/queries.h"
 #include "db/statements/sales.h"
 #include "pricing/line.h"
 #include "pricing/stored.h"
 #include "pricing/texts.h"
+#include "sales/input_checks.h"
 #include "sales/sale_desk.h"
 #include "sales/transaction.h"
 
@@ -58,16 +58,6 @@ void SetPriceColumns(const pricing::StoredLine& s, Params* p) {
   p->discount_amount_total = Column(s.discount_amount_total);
   p->gross_price = Column(s.gross_price);
   p->net_price = Column(s.net_price);
-}
-
-// Texts checked against their columns: valid UTF-8 and within the length
-// the column holds, so the database never refuses them half-way.
-Problem CheckText(const char* field, const std::string& text, size_t max_chars) {
-  if (!IsValidUtf8(text)) return Invalid(field, std::string(field) + ": the text is not valid UTF-8");
-  if (max_chars > 0 && Utf8Length(text) > max_chars) {
-    return Invalid(field, std::string(field) + ": at most " + std::to_string(max_chars) + " characters");
-  }
-  return {};
 }
 
 Problem CheckInput(const LineInput& in) {

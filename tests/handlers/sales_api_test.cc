@@ -253,6 +253,11 @@ TEST_F(SalesApiTest, AnIssuedDocumentIsFrozenAndARevisionCopiesItWhole) {
   NewQuote(4);
   ExpectTextError(SendJSON("PUT", "/api/v1/documents/" + q + "/header", R"({"reference":"Q-10002"})"), 400,
                   "reference: \"Q-10002\" belongs to another document; its PDF would take that one's file");
+  ExpectTextError(SendJSON("PUT", "/api/v1/documents/" + q + "/header",
+                           R"({"contact":")" + std::string(256, 'x') + "\"}"),
+                  400, "contact: at most 255 characters");
+  ExpectTextError(SendForm("PUT", "/api/v1/documents/" + q + "/header", "comments=bad+%C3"), 400,
+                  "comments: the text is not valid UTF-8");
   ASSERT_EQ(SendJSON("POST", "/api/v1/documents/" + q + "/issue", "").status, 204);
 
   EXPECT_EQ(SendJSON("PUT", "/api/v1/documents/" + q + "/header", R"({"comments":"x"})").status, 409);
