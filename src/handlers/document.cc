@@ -152,9 +152,9 @@ templates::Value ActivityRow(const GetRecentDocumentsRow& d) {
 
 }  // namespace
 
-std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, const TemplateManager& tmpl,
+std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, DBTX& db, const TemplateManager& tmpl,
                                                     PdfOutputDir pdf_output_dir) {
-  return std::make_unique<DocumentHandler>(queries, tmpl, std::move(pdf_output_dir));
+  return std::make_unique<DocumentHandler>(queries, db, tmpl, std::move(pdf_output_dir));
 }
 
 // List, Get, Create and Update run under the background context: a statement

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "db/statements/pdf_files.h"
 #include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
@@ -24,8 +25,9 @@ using PdfOutputDir = std::function<std::string()>;
 
 class DocumentHandler {
  public:
-  DocumentHandler(Queries& queries, const TemplateManager& tmpl, PdfOutputDir pdf_output_dir)
-      : queries_(queries), tmpl_(tmpl), pdf_output_dir_(std::move(pdf_output_dir)) {}
+  // `db` is the handle that `queries` runs on.
+  DocumentHandler(Queries& queries, DBTX& db, const TemplateManager& tmpl, PdfOutputDir pdf_output_dir)
+      : queries_(queries), pdf_files_(db), tmpl_(tmpl), pdf_output_dir_(std::move(pdf_output_dir)) {}
 
   // Newest first; `type` picks one kind, `limit` (20) and `offset` (0) page.
   void List(http::Request& req, http::ResponseWriter& w);
@@ -40,16 +42,19 @@ class DocumentHandler {
   // The ten newest documents as an HTML table for the home page.
   void GetRecentActivity(http::Request& req, http::ResponseWriter& w);
   // Writes a quote's or purchase order's PDF into the PDF directory and
-  // answers a page that sends the browser to the document's view.
+  // answers a page that sends the browser to the document's view. A file
+  // name that another document's PDF already has is refused (409): one
+  // document's paper never replaces another's.
   void GeneratePDF(http::Request& req, http::ResponseWriter& w);
 
  private:
   Queries& queries_;
+  PdfFiles pdf_files_;
   const TemplateManager& tmpl_;
   const PdfOutputDir pdf_output_dir_;
 };
 
-std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, const TemplateManager& tmpl,
+std::unique_ptr<DocumentHandler> NewDocumentHandler(Queries& queries, DBTX& db, const TemplateManager& tmpl,
                                                     PdfOutputDir pdf_output_dir);
 
 }  // namespace kez

@@ -9,9 +9,33 @@
 #include "handlers/document.h"
 #include "handlers/files.h"
 #include "handlers/reply.h"
+#include "printouts/layout_text.h"
 #include "printouts/layouts.h"
 
 namespace kez {
+namespace {
+
+// Claims the file name for the document; false when the reply went out
+// because another document owns it, or the claim failed.
+bool ClaimFile(const PdfFiles& files, http::ResponseWriter& w, const std::string& name, int32_t id) {
+  auto [owner, err] = files.Claim(Context::Background(), name, id);
+  if (!err.ok()) {
+    Log("Error recording PDF file " + name + ": " + err.message());
+    WriteError(w, 500, "Failed to record the PDF file");
+    return false;
+  }
+  if (owner != id) {
+    Log("Refused PDF for document " + std::to_string(id) + ": " + name + " belongs to document " +
+        std::to_string(owner));
+    WriteError(w, 409,
+               "The PDF file " + name + " belongs to document " + std::to_string(owner) +
+                   "; give this document a reference of its own");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void DocumentHandler::GeneratePDF(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
@@ -49,6 +73,7 @@ void DocumentHandler::GeneratePDF(http::Request& req, http::ResponseWriter& w) {
       Log("Error fetching line items: " + items_err.message());
       return WriteError(w, 500, "Failed to fetch line items");
     }
+    if (!ClaimFile(pdf_files_, w, pdf::QuoteFileName(document), *id)) return;
     pdf::QuotePDFData data{document, std::nullopt, user, std::move(items), "$", true, ""};
     Log("Calling GenerateQuotePDF with outputDir: " + dir);
     saved = pdf::GenerateQuotePDF(data, dir);
@@ -73,6 +98,7 @@ void DocumentHandler::GeneratePDF(http::Request& req, http::ResponseWriter& w) {
       Log("Error fetching line items: " + items_err.message());
       return WriteError(w, 500, "Failed to fetch line items");
     }
+    if (!ClaimFile(pdf_files_, w, pdf::PurchaseOrderFileName(order, document), *id)) return;
     pdf::PurchaseOrderPDFData data{document, order, principle, std::move(items), "$", true};
     saved = pdf::GeneratePurchaseOrderPDF(data, dir);
     if (!saved.error.ok()) {

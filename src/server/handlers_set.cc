@@ -9,7 +9,7 @@ Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
   h.product = NewProductHandler(queries);
   h.purchase_order = NewPurchaseOrderHandler(queries);
   h.enquiry = NewEnquiryHandler(queries);
-  h.document = NewDocumentHandler(queries, tmpl, pdf_output_dir);
+  h.document = NewDocumentHandler(queries, db, tmpl, pdf_output_dir);
   h.page = NewPageHandler(queries, tmpl);
   h.address = NewAddressHandler(queries, tmpl);
   h.attachment = NewAttachmentHandler(queries, tmpl);

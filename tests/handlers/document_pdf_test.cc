@@ -2,7 +2,10 @@
 // PDF directory, and the page that sends the browser on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "support/live_server.h"
 
@@ -113,6 +116,40 @@ TEST_F(DocumentPdfTest, OtherDirectoryAndMissingLogo) {
   EXPECT_TRUE(fs::is_empty(elsewhere));
   EXPECT_NE(server_->Log().find("Error generating quote PDF: "), std::string::npos);
   fs::remove_all("/tmp/kez-pdf-out-" + std::to_string(getpid()));
+}
+
+// A purchase order whose title is a quote's reference would print to the
+// quote's file name: the first document to write a name keeps it, so the
+// file a customer opens is always the document they asked for. Documents
+// asking at once still get one owner.
+TEST_F(DocumentPdfTest, AFileNameBelongsToTheDocumentThatWroteItFirst) {
+  StartIn(true);
+  db_->Exec("UPDATE purchase_orders SET title = 'Q100' WHERE document_id = 5");
+  ASSERT_EQ(Call("GET", "/documents/pdf/1").status, 200);
+  const auto quote_size = fs::file_size(PdfDir() / "Q100.pdf");
+  ExpectTextError(Call("GET", "/documents/pdf/5"), 409,
+                  "The PDF file Q100.pdf belongs to document 1; give this document a reference of its own");
+  EXPECT_EQ(fs::file_size(PdfDir() / "Q100.pdf"), quote_size);
+  EXPECT_EQ(Call("GET", "/documents/pdf/1").status, 200) << "the owner writes its file again";
+
+  // Ten quotes sharing one reference, asked for at once: one writes, the
+  // others are refused.
+  for (int id = 20; id < 30; ++id) {
+    db_->Exec(
+        "INSERT INTO documents (id, type, created, user_id, kez_reference, revision, pdf_created_at, "
+        "email_sent_at) VALUES (" +
+        std::to_string(id) + ", 'quote', NOW(), 1, 'SHARED', 0, '2024-01-01', '2024-01-01')");
+  }
+  std::vector<int> statuses(10);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 10; ++i) {
+    threads.emplace_back(
+        [&, i] { statuses[i] = Call("GET", "/documents/pdf/" + std::to_string(20 + i)).status; });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), 9);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM pdf_files WHERE file_name = 'SHARED.pdf'"), "1");
 }
 
 }  // namespace
