@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/log.h"
+#include "db/statements/sales.h"
 #include "handlers/shapes.h"
 #include "pages/record_value.h"
 
@@ -100,6 +101,25 @@ class NumberedAdd {
   std::string next_;
 };
 
+// An update of a line item that takes turns with adds (and other updates)
+// on its document's row and refuses an item number that another line of
+// the document carries (`*taken`), so two lines never share a number.
+Error UpdateUnique(const Queries& queries, const Context& ctx, const UpdateLineItemParams& p, bool* taken) {
+  *taken = false;
+  auto [tx, err] = queries.Begin(ctx);
+  if (!err.ok()) return err;
+  Queries in_tx = Queries::WithTx(*tx);
+  if (Error lock = in_tx.LockDocumentRow(ctx, p.document_id); !lock.ok() && !(lock == NoRows())) return lock;
+  auto [count, count_err] = SaleStatements(*tx).CountItemNumber(ctx, p.document_id, p.item_number, p.id);
+  if (!count_err.ok()) return count_err;
+  if (count > 0) {
+    *taken = true;
+    return {};
+  }
+  if (Error update = in_tx.UpdateLineItem(ctx, p); !update.ok()) return update;
+  return tx->Commit();
+}
+
 }  // namespace
 
 std::unique_ptr<LineItemHandler> NewLineItemHandler(Queries& queries, const TemplateManager& tmpl) {
@@ -156,17 +176,26 @@ void LineItemHandler::Create(http::Request& req, http::ResponseWriter& w) {
 }
 
 void LineItemHandler::Update(http::Request& req, http::ResponseWriter& w) {
-  ServeFormOrJSONUpdate<UpdateLineItemParams>(
-      req, w, kTexts,
-      [](const http::Form& form, UpdateLineItemParams* p) {
-        FillFromForm(form, FormSource::kFormRoute, p);
-        p->item_number = form.Get("item_number");
-        p->document_id = ParseID(form.Get("document_id")).value_or(0);
-      },
-      [&](const Context& ctx, int32_t id, UpdateLineItemParams& p) {
-        p.id = id;
-        return queries_.UpdateLineItem(ctx, p);
-      });
+  auto id = ParseID(req.Var("id"));
+  if (!id) return WriteError(w, 400, kTexts.invalid_id);
+  UpdateLineItemParams p;
+  auto fill = [](const http::Form& form, UpdateLineItemParams* params) {
+    FillFromForm(form, FormSource::kFormRoute, params);
+    params->item_number = form.Get("item_number");
+    params->document_id = ParseID(form.Get("document_id")).value_or(0);
+  };
+  if (!ReadJSONOrForm(req, w, &p, fill)) return;
+  p.id = *id;
+  bool taken = false;
+  if (Error err = UpdateUnique(queries_, req.context(), p, &taken); !err.ok()) {
+    return WriteError(w, 500, err.message());
+  }
+  if (taken) {
+    return WriteError(w, 400,
+                      "Item number " + p.item_number + " is taken by another line item of document " +
+                          std::to_string(p.document_id));
+  }
+  WriteNoContent(w);
 }
 
 void LineItemHandler::Delete(http::Request& req, http::ResponseWriter& w) {
@@ -208,8 +237,9 @@ void LineItemHandler::AjaxEdit(http::Request& req, http::ResponseWriter& w) {
   params.item_number = form.Get("item_number");
   params.document_id = *document_id;
   params.id = *id;
-  const Context& ctx = req.context();
-  if (!queries_.UpdateLineItem(ctx, params).ok()) return AnswerWord(w, 500, kFailure);
+  bool taken = false;
+  if (!UpdateUnique(queries_, req.context(), params, &taken).ok()) return AnswerWord(w, 500, kFailure);
+  if (taken) return AnswerWord(w, 400, kFailure);
   AnswerWord(w, 200, kSuccess);
 }
 

@@ -141,6 +141,17 @@ Problem CheckProduct(const Queries& q, const Context& ctx, const std::optional<i
   return {};
 }
 
+// A typed item number must not be another line's (`except_id` is the line
+// being edited); the caller holds the document's lock.
+Problem CheckNumberFree(const SaleStatements& s, const Context& ctx, int32_t document_id,
+                        const std::optional<std::string>& number, int32_t except_id) {
+  if (!number) return {};
+  auto [count, err] = s.CountItemNumber(ctx, document_id, *number, except_id);
+  if (!err.ok()) return Internal(err);
+  if (count > 0) return Invalid("item_number", "item_number: " + *number + " is taken by another line");
+  return {};
+}
+
 std::string KindText(pricing::LineFigures::Kind kind) {
   switch (kind) {
     case pricing::LineFigures::Kind::kPriced: return "priced";
@@ -169,6 +180,7 @@ Outcome<LineItem> SaleDesk::AddLine(const Context& ctx, int32_t document_id, con
     SaleStatements s(tx);
     if (Problem p = LockForLines(q, s, ctx, document_id); !p.ok()) return p;
     if (Problem p = CheckProduct(q, ctx, in.product_id); !p.ok()) return p;
+    if (Problem p = CheckNumberFree(s, ctx, document_id, typed_number, 0); !p.ok()) return p;
     CreateLineItemParams li;
     if (typed_number) {
       li.item_number = *typed_number;
@@ -217,6 +229,7 @@ Outcome<LineItem> SaleDesk::EditLine(const Context& ctx, int32_t document_id, in
     }
     if (!err.ok()) return Internal(err);
     if (Problem p = CheckProduct(q, ctx, in.product_id); !p.ok()) return p;
+    if (Problem p = CheckNumberFree(s, ctx, document_id, typed_number, line_id); !p.ok()) return p;
     UpdateLineItemParams li;
     li.id = line_id;
     li.item_number = typed_number.value_or(item.item_number);

@@ -124,6 +124,52 @@ TEST_F(LineItemsTest, AddsRacingOnOneDocumentGetDistinctNumbers) {
             std::to_string(kAdds + 2) + ".00");
 }
 
+// Renumbering edits racing with adds: every edit and add takes turns on the
+// document, and an edit to a number another line holds is refused, so the
+// document never has two lines with one number.
+TEST_F(LineItemsTest, EditsAndAddsRacingOnOneDocumentNeverShareANumber) {
+  db_->Exec(
+      "INSERT INTO documents (id, type, created, user_id, pdf_created_at, email_sent_at) "
+      "VALUES (5, 'quote', NOW(), 1, NOW(), NOW())");
+  constexpr int kItems = 25;
+  std::vector<int> ids;
+  for (int i = 1; i <= kItems; ++i) {
+    AddItem(5, std::to_string(i) + ".00");
+    ids.push_back(std::stoi(db_->Scalar("SELECT MAX(id) FROM line_items")));
+  }
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kItems; ++i) {
+    threads.emplace_back(
+        [this, i] { SendForm("POST", "/line_items/ajax_add", "document_id=5&title=added"); });
+    // Each edit moves an item to a number just past the first ones, where the
+    // adds are heading too.
+    threads.emplace_back([this, i, &ids] {
+      SendForm("POST", "/line_items/ajax_edit",
+               "id=" + std::to_string(ids[i]) +
+                   "&document_id=5&title=moved&item_number=" + std::to_string(kItems + 1 + i));
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM line_items WHERE document_id=5"), std::to_string(2 * kItems));
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(DISTINCT item_number) FROM line_items WHERE document_id=5"),
+            std::to_string(2 * kItems));
+
+  // Taken numbers are refused on both edit routes; the line's own is fine.
+  std::string first = std::to_string(ids[0]);
+  std::string taken =
+      db_->Scalar("SELECT MAX(item_number) FROM line_items WHERE document_id=5 AND id <> " + first);
+  ExpectWord(SendForm("POST", "/line_items/ajax_edit",
+                      "id=" + first + "&document_id=5&title=x&item_number=" + taken),
+             400, "FAILURE");
+  ExpectTextError(SendJSON("PUT", "/api/v1/line-items/" + first,
+                           R"({"document_id":5,"title":"x","item_number":")" + taken + "\"}"),
+                  400, "Item number " + taken + " is taken by another line item of document 5");
+  std::string own = ItemNumber(ids[0]);
+  ExpectWord(
+      SendForm("POST", "/line_items/ajax_edit", "id=" + first + "&document_id=5&title=x&item_number=" + own),
+      200, "SUCCESS");
+}
+
 TEST_F(LineItemsTest, EachRouteReadsItsFormFields) {
   const std::string prices =
       "&unit_price_string=POA&gross_price_string=&gross_unit_price=12.50&net_unit_price=0";

@@ -57,6 +57,9 @@ constexpr std::string_view kListLinePrinciples =
     "WHERE li.document_id = ? AND li.`option` = 0\n"
     "ORDER BY li.item_number, li.id";
 
+constexpr std::string_view kCountItemNumber =
+    "SELECT COUNT(*) FROM line_items WHERE document_id = ? AND item_number = ? AND id <> ?";
+
 // One fixed text per counter: the column is never taken from input.
 constexpr std::string_view kBumpQuotes = "UPDATE enquiries SET quote_count = quote_count + 1 WHERE id = ?";
 constexpr std::string_view kBumpInvoices =
@@ -137,6 +140,12 @@ Result<SaleDocumentRow> SaleStatements::GetSaleDocument(const Context& ctx, int3
 Result<std::vector<LinePrincipleRow>> SaleStatements::ListLinePrinciples(const Context& ctx,
                                                                          int32_t document_id) const {
   return runner::Many<LinePrincipleRow>(*db_, ctx, kListLinePrinciples, runner::Args(document_id));
+}
+
+Result<int32_t> SaleStatements::CountItemNumber(const Context& ctx, int32_t document_id,
+                                                const std::string& item_number, int32_t except_id) const {
+  return runner::OneValue<int32_t>(*db_, ctx, kCountItemNumber,
+                                   runner::Args(document_id, item_number, except_id));
 }
 
 Error SaleStatements::BumpEnquiryCounter(const Context& ctx, int32_t enquiry_id,

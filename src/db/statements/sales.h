@@ -59,6 +59,10 @@ class SaleStatements {
 
   // The document's line items that are not options, with their product's principle.
   Result<std::vector<LinePrincipleRow>> ListLinePrinciples(const Context& ctx, int32_t document_id) const;
+  // How many line items of the document other than `except_id` carry the
+  // item number (compared as a number: "3" is 3.00).
+  Result<int32_t> CountItemNumber(const Context& ctx, int32_t document_id, const std::string& item_number,
+                                  int32_t except_id) const;
   // Adds one to an enquiry's counter.
   Error BumpEnquiryCounter(const Context& ctx, int32_t enquiry_id, EnquiryCounter counter) const;
   // Locks the document's row, so that writes to its lines take turns.
