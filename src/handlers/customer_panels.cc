@@ -1,6 +1,7 @@
 // The customer page's panels: its addresses as a table with the forms that
-// add and edit one, its enquiries and the documents that can be tied to it.
+// add and edit one, its enquiries and the documents linked to it.
 // Each panel is a fragment that the page loads, and reloads after a change.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -113,8 +114,10 @@ void RecordPagesHandler::CustomerDocuments(http::Request& req, http::ResponseWri
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidCustomer);
   const Context& ctx = req.context();
-  auto [rows, err] = links_.ListCustomerDocuments(ctx, *id, kCustomerPanelRows + 1);
+  auto [rows, err] = sales_.ListCustomerDocuments(ctx, *id);
   if (!err.ok()) return WriteError(w, 500, err.message());
+  // The list comes oldest first; the panel shows the newest.
+  std::reverse(rows.begin(), rows.end());
   bool more = rows.size() > static_cast<size_t>(kCustomerPanelRows);
   if (more) rows.resize(kCustomerPanelRows);
   Map data;

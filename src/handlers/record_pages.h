@@ -13,6 +13,7 @@
 
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
+#include "db/statements/sales.h"
 #include "http/request.h"
 #include "http/response_writer.h"
 #include "pages/extra_pages.h"
@@ -22,15 +23,17 @@ namespace kez {
 
 class RecordPagesHandler {
  public:
-  RecordPagesHandler(Queries& queries, RecordLinks& links, const ExtraPages& pages)
-      : queries_(queries), links_(links), pages_(pages) {}
+  RecordPagesHandler(Queries& queries, RecordLinks& links, const SaleStatements& sales,
+                     const ExtraPages& pages)
+      : queries_(queries), links_(links), sales_(sales), pages_(pages) {}
 
   // The page files this handler renders, for ExtraPages::Load.
   static const std::array<std::string_view, 7>& PageKeys();
 
   // Panels of the customer page: GET /customers/{id}/addresses,
   // /customers/{id}/addresses/new, /customers/{id}/addresses/{address}/edit,
-  // /customers/{id}/enquiries and /customers/{id}/documents.
+  // /customers/{id}/enquiries and /customers/{id}/documents (those linked to
+  // the customer through its sales).
   void CustomerAddresses(http::Request& req, http::ResponseWriter& w);
   void NewAddressForm(http::Request& req, http::ResponseWriter& w);
   void EditAddressForm(http::Request& req, http::ResponseWriter& w);
@@ -60,6 +63,7 @@ class RecordPagesHandler {
 
   Queries& queries_;
   RecordLinks& links_;
+  const SaleStatements& sales_;
   const ExtraPages& pages_;
 };
 

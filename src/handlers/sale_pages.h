@@ -11,6 +11,7 @@
 // explains the conflict (status 200, so that htmx swaps it), otherwise a
 // plain-text error with the status of the problem's kind (400, 404, 409;
 // 500 for a failure of the database). Immutable; shared by all requests.
+// The sale box is in sale_pages.cc, the line editor in sale_line_pages.cc.
 #pragma once
 
 #include <memory>
@@ -73,8 +74,9 @@ class SalePagesHandler {
   // The whole editor (table, form, totals box), the table alone, or the
   // table with an empty form that replaces the one on the page.
   enum class LinesReply { kEditor, kTable, kTableAndBlankForm };
-  void WriteLines(const http::Request& req, http::ResponseWriter& w, int32_t document_id,
-                  LinesReply reply) const;
+  // `done` (for the empty form after a save) says what was saved.
+  void WriteLines(const http::Request& req, http::ResponseWriter& w, int32_t document_id, LinesReply reply,
+                  const std::string& done = "") const;
   // A save of the line form: AddLine (line_id 0) or EditLine.
   void SaveLine(http::Request& req, http::ResponseWriter& w, bool editing);
 

@@ -13,6 +13,7 @@
 #include "db/statements/list_exports.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
+#include "db/statements/sales.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "pages/extra_pages.h"
@@ -118,7 +119,8 @@ StopReport Serve() {
   auto [extra_pages, extra_err] = ExtraPages::Load("templates", RecordPagesHandler::PageKeys());
   if (!extra_err.ok()) Fatal("Failed to initialize templates:" + extra_err.message());
   RecordLinks links(*pool);
-  RecordPagesHandler record_pages(queries, links, *extra_pages);
+  SaleStatements sale_statements(*pool);
+  RecordPagesHandler record_pages(queries, links, sale_statements, *extra_pages);
   RegisterRecordPageRoutes(router, record_pages);
   ListCounts list_counts(*pool);
   ListExports list_exports(*pool);

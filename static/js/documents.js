@@ -1,8 +1,10 @@
-// The document pages' behaviour: the user picker that this browser
-// remembers, address and customer pickers of the new-document form, the
-// line-item editor (add, edit, delete through /line_items/ajax_*, prices
-// worked out in whole cents), the product picker, and PDF generation with
-// its preview. Panels open and close with data-toggle and data-close.
+// The document pages' behaviour beyond what their HTML does: the user
+// picker that this browser remembers, the address, customer and enquiry
+// pickers of the new-document form, the addresses offered for the customer
+// chosen in a sale's details, a product chosen for a line filling its empty
+// title and description, and PDF generation with its preview. Panels open
+// and close with data-toggle and data-close. Every figure of a line and of
+// the totals comes from the server; nothing here works out money.
 (function () {
   "use strict";
 
@@ -31,36 +33,11 @@
     };
   }
 
-  function postForm(url, fields) {
-    return fetch(url, {
-      method: "POST",
-      headers: { "Content-Type": "application/x-www-form-urlencoded" },
-      body: new URLSearchParams(fields).toString()
-    }).then(function (resp) {
-      return resp.text().then(function (text) { return { ok: resp.ok, status: resp.status, text: text }; });
-    });
-  }
-
   function getJSON(url) {
     return fetch(url).then(function (resp) {
       if (!resp.ok) return resp.text().then(function (t) { throw new Error(t.trim() || resp.statusText); });
       return resp.json();
     });
-  }
-
-  // The number at the start of a text, as the PDF reads prices and
-  // quantities: "4" and "4 m" are 4, "lot" is no number.
-  function leadingNumber(text) {
-    var m = /^\s*([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)/.exec(String(text || ""));
-    return m ? parseFloat(m[1]) : NaN;
-  }
-
-  // Whole cents to the stored text: 123456 -> "1234.56", -5 -> "-0.05".
-  function money(cents) {
-    var neg = cents < 0;
-    cents = Math.abs(cents);
-    var text = Math.floor(cents / 100) + "." + String(cents % 100).padStart(2, "0");
-    return neg ? "-" + text : text;
   }
 
   function nullableText(v) { return v && v.Valid ? v.String : ""; }
@@ -208,341 +185,27 @@
     });
   }
 
-  // ---- product picker of the line-item form -------------------------
+  // ---- sale pages ------------------------------------------------------
 
-  function setupProductPicker(form) {
-    var input = $("#li-product-search", form);
-    var hidden = $("#li-product-id", form);
-    var field = input.closest(".product-picker");
-    var results = $(".picker-results", field);
-    var chosen = $(".picker-chosen", field);
-    searchPicker(input, results, {
-      url: function (q) { return "/api/v1/products/search?limit=8&q=" + encodeURIComponent(q); },
-      noun: "product",
-      failed: "Products",
-      label: function (p) { return p.title + (nullableText(p.model_number) ? " · " + p.model_number.String : ""); },
-      choose: function (p) { chooseProduct(form, p); },
-    });
-    form.chooseProduct = function (p) {
-      hidden.value = p ? String(p.id) : "";
-      results.textContent = "";
-      input.value = "";
-      chosen.textContent = "";
-      if (!p) return;
-      var model = nullableText(p.model_number);
-      chosen.appendChild(document.createTextNode("Product: " + p.title + (model ? " (" + model + ")" : "") + " "));
-      var clear = document.createElement("button");
-      clear.type = "button";
-      clear.className = "button is-small is-text";
-      clear.textContent = "Remove";
-      clear.addEventListener("click", function () { form.chooseProduct(null); });
-      chosen.appendChild(clear);
-    };
-  }
-
-  function chooseProduct(form, p) {
-    form.chooseProduct(p);
-    var title = $("#li-title", form), description = $("#li-description", form);
-    if (!title.value.trim()) title.value = p.title;
-    if (!description.value.trim() && p.description) description.value = p.description;
-  }
-
-  // ---- line-item editor ----------------------------------------------
-
-  function editorForm() { return $("#line-item-form"); }
-
-  function documentID() {
-    var form = editorForm();
-    return form ? form.dataset.documentId : "";
-  }
-
-  function itemNumbersInTable() {
-    return $all("#line-items-body tr[id^='line-item-']").map(function (tr) {
-      return parseFloat(tr.cells[0].textContent);
-    }).filter(function (n) { return !isNaN(n); });
-  }
-
-  // The next free number, as the server assigns it: the highest plus one.
-  function suggestedItemNumber() {
-    var numbers = itemNumbersInTable();
-    var max = numbers.length ? Math.max.apply(null, numbers) : 0;
-    return (max + 1).toFixed(2);
-  }
-
-  function priceKind(form) {
-    var checked = form.querySelector("input[name=price_kind]:checked");
-    return checked ? checked.value : "amount";
-  }
-
-  function showPriceKind(form) {
-    var kind = priceKind(form);
-    $all("[data-price-kind]", form).forEach(function (el) { el.hidden = el.dataset.priceKind !== kind; });
-  }
-
-  // The stored fields of the line from the form, or an error text. Amounts
-  // are whole cents, so the stored total is exactly what the PDF adds up:
-  // gross_price holds the line's total after its discount.
-  function lineFields(form) {
-    var f = {
-      title: $("#li-title", form).value.trim(),
-      description: $("#li-description", form).value,
-      quantity: $("#li-quantity", form).value.trim(),
-      option: $("#li-option", form).checked ? "1" : "0",
-      product_id: $("#li-product-id", form).value,
-      item_number: $("#li-item-number", form).value.trim(),
-      has_text_prices: "0", has_price: "1",
-      unit_price_string: "", gross_price_string: "",
-      gross_unit_price: "", net_unit_price: "",
-      discount_percent: "", discount_amount_unit: "", discount_amount_total: "",
-      gross_price: "", net_price: ""
-    };
-    if (!f.title) return { error: "Enter a title for the line." };
-    if (f.item_number && !/^\d{1,8}(\.\d{1,2})?$/.test(f.item_number)) {
-      return { error: "The item number must be a number such as 3 or 2.50." };
-    }
-    var preview;
-    if (priceKind(form) === "text") {
-      var text = $("#li-text-price", form).value.trim();
-      if (!text) return { error: "Enter the text price, for example POA." };
-      f.has_text_prices = "1";
-      f.has_price = "0";
-      f.unit_price_string = text;
-      f.gross_price_string = text;
-      preview = "Priced as “" + text + "”: the line adds nothing to the totals.";
-      return { fields: f, preview: preview };
-    }
-    var unitText = $("#li-unit-price", form).value.trim();
-    if (unitText === "") return { error: "Enter a unit price, or choose a text price such as POA." };
-    var unit = parseFloat(unitText);
-    if (isNaN(unit)) return { error: "The unit price must be a number." };
-    var qty = leadingNumber(f.quantity);
-    if (isNaN(qty)) return { error: "The quantity must start with a number (such as 4 or 2 m) to work out the price." };
-    var unitCents = Math.round(unit * 100);
-    var grossCents = Math.round(qty * unitCents);
-    var discountText = $("#li-discount", form).value.trim();
-    var discountCents = 0, discountUnitCents = 0, discountNote = "";
-    if (discountText !== "") {
-      var d = parseFloat(discountText);
-      if (isNaN(d) || d < 0) return { error: "The discount must be a number, 0 or more." };
-      if ($("#li-discount-kind", form).value === "percent") {
-        if (d > 100) return { error: "A discount cannot be more than 100%." };
-        discountCents = Math.round(grossCents * d / 100);
-        discountUnitCents = Math.round(unitCents * d / 100);
-        f.discount_percent = d.toFixed(2);
-        discountNote = " less " + d + "% ($" + money(discountCents) + ")";
-      } else {
-        discountCents = Math.round(d * 100);
-        if (grossCents >= 0 && discountCents > grossCents) {
-          return { error: "The discount ($" + money(discountCents) + ") is more than the line's price ($" + money(grossCents) + ")." };
-        }
-        discountUnitCents = qty ? Math.round(discountCents / qty) : 0;
-        discountNote = " less $" + money(discountCents);
-      }
-      f.discount_amount_unit = money(discountUnitCents);
-      f.discount_amount_total = money(discountCents);
-    }
-    var totalCents = grossCents - discountCents;
-    f.gross_unit_price = money(unitCents);
-    f.net_unit_price = money(unitCents - discountUnitCents);
-    f.gross_price = money(totalCents);
-    f.net_price = money(totalCents);
-    preview = "Line total: " + qty + " × $" + money(unitCents) + discountNote + " = $" + money(totalCents);
-    return { fields: f, preview: preview };
-  }
-
-  function updatePreview(form) {
-    var r = lineFields(form);
-    var box = $("#li-preview", form);
-    box.textContent = r.fields ? r.preview : "";
-  }
-
-  function resetEditor(form) {
-    form.reset();
-    form.elements.id.value = "";
-    if (form.chooseProduct) form.chooseProduct(null);
-    $("#li-item-number", form).value = suggestedItemNumber();
-    $("#line-item-form-title", form).textContent = "Add a line item";
-    $("#li-submit", form).textContent = "Add line item";
-    $("#li-cancel", form).hidden = true;
-    $all("#line-items-body tr.is-selected").forEach(function (tr) { tr.classList.remove("is-selected"); });
-    showPriceKind(form);
-    updatePreview(form);
-  }
-
-  function refreshLineItems() {
-    if (window.htmx) window.htmx.trigger(document.body, "line-items-changed");
-  }
-
-  function wordError(action, reply) {
-    var word = reply.text.trim();
-    if (word === "NO-DATA") return "The line item could not be " + action + ": the form did not reach the server.";
-    return "The line item could not be " + action + " (" + (word || reply.status) + "). Check the numbers and try again.";
-  }
-
-  function ids() {
-    return $all("#line-items-body tr[id^='line-item-']").map(function (tr) { return tr.id.slice("line-item-".length); });
-  }
-
-  function saveLine(form) {
-    var result = $("#line-item-result", form);
-    var r = lineFields(form);
-    if (r.error) { notice(result, "is-danger", r.error); return; }
-    var f = r.fields;
-    f.document_id = documentID();
-    var editing = form.elements.id.value;
-    // The form stays busy until the reply is in, so a double click adds one line.
-    window.kez.busy(form, true);
-    var done = function () { window.kez.busy(form, false); };
-    if (editing) {
-      f.id = editing;
-      if (!f.item_number) { done(); notice(result, "is-danger", "Enter the item number."); return; }
-      postForm("/line_items/ajax_edit", f).then(function (reply) {
-        done();
-        if (reply.text !== "SUCCESS") { notice(result, "is-danger", wordError("saved", reply)); return; }
-        notice(result, "is-success", "Line " + f.item_number + " saved.");
-        resetEditor(form);
-        refreshLineItems();
-      }).catch(function (err) { done(); notice(result, "is-danger", "The line item could not be saved: " + err.message); });
+  // The pickers themselves are pickers.js's; what a choice means here:
+  // a product fills the line's title and description when they are empty,
+  // and a customer of a sale's details offers its addresses.
+  document.addEventListener("picker-change", function (ev) {
+    var record = ev.detail && ev.detail.record;
+    if (!record) return;
+    var lineForm = ev.target.closest("#sale-line-form");
+    if (lineForm) {
+      var title = lineForm.elements.title, description = lineForm.elements.description;
+      if (title && !title.value.trim()) title.value = record.title || "";
+      if (description && !description.value.trim() && record.description) description.value = record.description;
       return;
     }
-    // The server numbers a new line itself; a number typed over the
-    // suggestion is given to the new line right after.
-    var before = ids();
-    var wanted = f.item_number;
-    var suggested = suggestedItemNumber();
-    postForm("/line_items/ajax_add", f).then(function (reply) {
-      if (reply.text !== "SUCCESS") { done(); notice(result, "is-danger", wordError("added", reply)); return null; }
-      if (!wanted || parseFloat(wanted) === parseFloat(suggested)) return true;
-      return getJSON("/line_items/get_table/" + encodeURIComponent(f.document_id)).then(function (rows) {
-        var added = (rows || []).filter(function (row) { return before.indexOf(String(row.id)) < 0; })[0];
-        if (!added) return true;
-        f.id = String(added.id);
-        return postForm("/line_items/ajax_edit", f).then(function (edit) {
-          if (edit.text !== "SUCCESS") notice(result, "is-warning", "The line was added as " + added.item_number + "; its number could not be changed to " + wanted + ".");
-          return true;
-        });
-      });
-    }).then(function (added) {
-      if (!added) return;
-      done();
-      notice(result, "is-success", "Line “" + f.title + "” added.");
-      resetEditor(form);
-      refreshLineItems();
-    }).catch(function (err) { done(); notice(result, "is-danger", "The line item could not be added: " + err.message); });
-  }
-
-  // Called by the Edit buttons of the table rows.
-  window.editLineItem = function (id) {
-    var form = editorForm();
-    if (!form) return;
-    var result = $("#line-item-result", form);
-    getJSON("/api/v1/line-items/" + encodeURIComponent(id)).then(function (item) {
-      resetEditor(form);
-      form.elements.id.value = String(item.id);
-      $("#li-item-number", form).value = item.item_number;
-      $("#li-title", form).value = item.title;
-      $("#li-description", form).value = item.description;
-      $("#li-quantity", form).value = item.quantity;
-      $("#li-option", form).checked = !!item.option;
-      var text = item.has_text_prices;
-      form.querySelector("input[name=price_kind][value=" + (text ? "text" : "amount") + "]").checked = true;
-      $("#li-text-price", form).value = text ? nullableText(item.unit_price_string) : "";
-      $("#li-unit-price", form).value = text ? "" : nullableText(item.gross_unit_price);
-      var percent = parseFloat(nullableText(item.discount_percent));
-      var amount = parseFloat(nullableText(item.discount_amount_total));
-      if (percent) {
-        $("#li-discount-kind", form).value = "percent";
-        $("#li-discount", form).value = String(percent);
-      } else if (amount) {
-        $("#li-discount-kind", form).value = "amount";
-        $("#li-discount", form).value = amount.toFixed(2);
-      }
-      if (item.product_id && item.product_id.Valid) {
-        getJSON("/api/v1/products/" + item.product_id.Int32).then(function (p) { form.chooseProduct(p); })
-          .catch(function () { form.chooseProduct({ id: item.product_id.Int32, title: "#" + item.product_id.Int32 + " (not found)" }); });
-      }
-      $("#line-item-form-title", form).textContent = "Edit line " + item.item_number;
-      $("#li-submit", form).textContent = "Save changes";
-      $("#li-cancel", form).hidden = false;
-      var row = document.getElementById("line-item-" + id);
-      if (row) row.classList.add("is-selected");
-      showPriceKind(form);
-      updatePreview(form);
-      notice(result, "", "");
-      form.scrollIntoView({ behavior: "smooth", block: "nearest" });
-      $("#li-title", form).focus();
-    }).catch(function (err) { notice(result, "is-danger", "The line item could not be read: " + err.message); });
-  };
-
-  // Called by the Delete buttons of the table rows.
-  window.deleteLineItem = function (id) {
-    var form = editorForm();
-    var row = document.getElementById("line-item-" + id);
-    var label = row ? row.cells[0].textContent.trim() + " “" + row.cells[1].textContent.trim() + "”" : "#" + id;
-    if (!window.confirm("Delete line " + label + "? This cannot be undone.")) return;
-    var result = form ? $("#line-item-result", form) : null;
-    postForm("/line_items/ajax_delete/" + encodeURIComponent(id), {}).then(function (reply) {
-      if (reply.text !== "SUCCESS") {
-        notice(result, "is-danger", reply.status === 404 ? "That line item no longer exists." : wordError("deleted", reply));
-        refreshLineItems();
-        return;
-      }
-      if (form && form.elements.id.value === String(id)) resetEditor(form);
-      notice(result, "is-success", "Line " + label + " deleted.");
-      refreshLineItems();
-    }).catch(function (err) { notice(result, "is-danger", "The line item could not be deleted: " + err.message); });
-  };
-
-  function setupEditor(form) {
-    setupProductPicker(form);
-    form.addEventListener("submit", function (ev) { ev.preventDefault(); saveLine(form); });
-    form.addEventListener("input", function () { updatePreview(form); });
-    form.addEventListener("change", function (ev) {
-      if (ev.target.name === "price_kind") showPriceKind(form);
-      updatePreview(form);
+    if (!ev.target.id) return;
+    $all("select[data-customer-addresses-of='#" + ev.target.id + "']").forEach(function (sel) {
+      window.htmx.ajax("GET", "/document_desk/address_options/" + encodeURIComponent(ev.detail.id),
+        { target: sel, swap: "innerHTML" });
     });
-    $("#li-cancel", form).addEventListener("click", function () {
-      resetEditor(form);
-      notice($("#line-item-result", form), "", "");
-    });
-    resetEditor(form);
-  }
-
-  // The table's rows come from /line_items/get_table, which has no
-  // discount or option column: those are added here from the same rows
-  // read as JSON, so the unit and total columns say how a total came about.
-  function decorateRows() {
-    var id = documentID();
-    if (!id) return;
-    getJSON("/line_items/get_table/" + encodeURIComponent(id)).then(function (rows) {
-      (rows || []).forEach(function (item) {
-        var tr = document.getElementById("line-item-" + item.id);
-        if (!tr || tr.dataset.decorated) return;
-        tr.dataset.decorated = "1";
-        var percent = parseFloat(nullableText(item.discount_percent));
-        var amount = parseFloat(nullableText(item.discount_amount_total));
-        var note = percent ? "less " + percent + "%" : amount ? "less $" + amount.toFixed(2) + " on the line" : "";
-        // Lines stored elsewhere may carry a discount that their total
-        // leaves out; the PDF prints that total, so say so.
-        var undiscounted = Math.round(leadingNumber(item.quantity) * Math.round(parseFloat(nullableText(item.gross_unit_price)) * 100));
-        var stored = Math.round(parseFloat(nullableText(item.gross_price)) * 100);
-        var unapplied = note && amount && stored === undiscounted;
-        if (unapplied) note = (percent ? percent + "%" : "$" + amount.toFixed(2)) + " discount not in this total: edit and save the line to apply it";
-        if (note) {
-          var small = document.createElement("div");
-          small.className = "is-size-7 discount-note " + (unapplied ? "has-text-danger" : "has-text-grey");
-          small.textContent = note;
-          tr.cells[4].appendChild(small);
-        }
-        if (item.option) {
-          var tag = document.createElement("span");
-          tag.className = "tag is-warning is-light ml-1";
-          tag.textContent = "Option";
-          tr.cells[0].appendChild(tag);
-        }
-      });
-    }).catch(function () { /* the plain rows stay */ });
-  }
+  });
 
   // ---- PDF -------------------------------------------------------------
 
@@ -576,24 +239,12 @@
     restoreUser(root);
     $all("[data-customer-picker]", root).forEach(setupCustomerPicker);
     $all("[data-enquiry-picker]", root).forEach(setupEnquiryPicker);
-    var form = root.id === "line-item-form" ? root : $("#line-item-form", root);
-    if (form && !form.dataset.ready) {
-      form.dataset.ready = "1";
-      setupEditor(form);
-      decorateRows();
-    }
   }
 
   document.addEventListener("DOMContentLoaded", function () { setup(document); });
   document.addEventListener("htmx:afterSettle", function (ev) {
     var target = ev.detail && ev.detail.elt;
     if (!target) return;
-    if (target.id === "line-items-body") {
-      decorateRows();
-      var form = editorForm();
-      if (form && !form.elements.id.value) $("#li-item-number", form).value = suggestedItemNumber();
-      return;
-    }
     setup(target.parentNode || document);
   });
 })();

@@ -5,6 +5,7 @@
 //   [data-picker="customers"|"products"]  a search-as-you-type field: its
 //       [data-picker-input] searches, choosing a row fills the hidden
 //       [data-picker-value]; text that names no chosen record blocks the form.
+//       An emptied field sends the hidden field's data-empty ("0" without).
 //   select[data-customer-addresses="#picker"]  the addresses of the customer
 //       chosen in that picker.
 //   [data-lookup-name] data-id="…"  shows the name of a record of a list.
@@ -108,6 +109,9 @@
   };
 
   function setupPicker(box) {
+    // A box is set up once, however many swaps around it announce it.
+    if (box.dataset.pickerReady) return;
+    box.dataset.pickerReady = "1";
     var src = sources[box.dataset.picker];
     var input = box.querySelector("[data-picker-input]");
     var hidden = box.querySelector("[data-picker-value]");
@@ -126,7 +130,7 @@
 
     function validate() {
       var ok = input.value === chosen && (hidden.value !== "" && hidden.value !== "0" || !input.required);
-      if (input.value === "" && !input.required) { hidden.value = hidden.dataset.empty || "0"; ok = true; chosen = ""; }
+      if (input.value === "" && !input.required) { hidden.value = "empty" in hidden.dataset ? hidden.dataset.empty : "0"; ok = true; chosen = ""; }
       input.setCustomValidity(ok ? "" : src.invalid);
       return ok;
     }

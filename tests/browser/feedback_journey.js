@@ -150,28 +150,27 @@ runJourney('feedback', async ({ page, shot, allowProblem }) => {
   // quote, and its page says it was made.
   await slowLine(page, 400);
   await page.goto('/enquiries/2');
-  await expectVisible(page.locator('#enquiry-quotes').getByText('No quotes yet'), 'the enquiry has no quote yet');
-  await page.getByRole('button', { name: 'New quote' }).click();
-  const newForm = page.locator('#new-document-form');
-  await newForm.getByLabel('Created by').selectOption({ label: 'David Chen' });
-  await newForm.getByRole('button', { name: 'Create quote' }).dblclick();
+  await expectVisible(page.locator('#enquiry-documents').getByText('No documents yet'), 'the enquiry has no quote yet');
+  await page.getByLabel('Created by').selectOption({ label: 'David Chen' });
+  await page.getByRole('button', { name: 'New quote' }).dblclick();
   await page.waitForURL(/\/documents\/view\/\d+$/);
   await expectVisible(message(page, 'Quote created.'), 'the new quote says it was created');
   await page.goto('/enquiries/2');
-  await page.locator('#enquiry-quotes table').waitFor();
-  expect(await page.locator('#enquiry-quotes tbody tr').count() === 1, 'a double click made one quote');
+  await page.locator('#enquiry-documents table').waitFor();
+  expect(await page.locator('#enquiry-documents tbody tr').count() === 1, 'a double click made one quote');
 
   // A line item added with a double click is added once.
   await page.goto('/documents/view/1');
-  const form = page.locator('#line-item-form');
+  const form = page.locator('#sale-line-form');
   await form.getByLabel('Title').fill('Commissioning on site');
   await form.getByLabel('Unit price ($)').fill('950');
-  const rows = page.locator('#line-items-body tr[id^="line-item-"]');
+  const rows = page.locator('#sale-lines-list tr[id^="sale-line-"]');
   const before = await rows.count();
   await form.getByRole('button', { name: 'Add line item' }).dblclick();
-  await expectVisible(form.locator('.notification', { hasText: 'Line “Commissioning on site” added.' }), 'the line says it was added');
-  await page.locator('#line-items-body tr', { hasText: 'Commissioning on site' }).first().waitFor();
-  expect(await page.locator('#line-items-body tr', { hasText: 'Commissioning on site' }).count() === 1 &&
+  await expectVisible(form.locator('.notification', { hasText: /Line [\d.]+ “Commissioning on site” added\./ }), 'the line says it was added');
+  await page.locator('#sale-lines-list tr', { hasText: 'Commissioning on site' }).first().waitFor();
+  expect(await form.getByLabel('Title').inputValue() === '', 'the form is empty again for the next line');
+  expect(await page.locator('#sale-lines-list tr', { hasText: 'Commissioning on site' }).count() === 1 &&
     await rows.count() === before + 1, 'a double click added one line');
 
   // Phone width: the menu folds behind the burger and opens on a tap.

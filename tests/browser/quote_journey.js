@@ -1,8 +1,9 @@
-// An enquiry becomes a quote: staff start it from the enquiry, add a
-// discounted line (product picked by search), a "POA" line and a plain line,
-// change the discount, delete a line, and check that the totals on the page
-// are the ones the PDF prints. The PDF opens, the details page knows about
-// the file, the enquiry lists its quote, and a new revision copies the lines.
+// An enquiry becomes a quote: staff start it from the enquiry (the server
+// numbers it and fills its addresses from the enquiry), add a discounted
+// line (product picked by search), a "POA" line and a plain line, change
+// the discount, delete a line, and check that the totals on the page are
+// the ones the PDF prints. The PDF opens, the details page knows about the
+// file, the enquiry lists its quote, and a new revision copies the lines.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -12,39 +13,35 @@ const { runJourney, expect, expectVisible, pdfText, sleep } = require('./harness
 const ENQUIRY = 'Flow meters for Loxton plant upgrade';
 
 async function addLine(page, line) {
-  const form = page.locator('#line-item-form');
+  const form = page.locator('#sale-line-form');
   if (line.product) {
-    await form.getByRole('searchbox', { name: /Product/ }).fill(line.product);
-    await form.getByRole('option', { name: new RegExp(line.product, 'i') }).first().click();
+    await form.getByLabel('Product').fill(line.product);
+    await page.getByRole('option', { name: new RegExp(line.product, 'i') }).first().click();
   }
   await form.getByLabel('Title').fill(line.title);
   if (line.description) await form.getByLabel('Description').fill(line.description);
   await form.getByLabel('Quantity').fill(line.quantity);
   if (line.textPrice) {
-    await form.getByLabel('Text, e.g. POA').check();
     await form.getByLabel('Text price').fill(line.textPrice);
   } else {
     await form.getByLabel('Unit price ($)').fill(line.unit);
-    if (line.discount) {
-      await form.getByLabel('Discount', { exact: true }).fill(line.discount);
-      await form.getByLabel('Discount kind').selectOption(line.discountKind || 'percent');
-    }
+    if (line.discount) await form.getByLabel('Discount (%)').fill(line.discount);
   }
-  const rowsBefore = await page.locator('#line-items-body tr[id^="line-item-"]').count();
+  const rowsBefore = await page.locator('#sale-lines-list tr[id^="sale-line-"]').count();
   await form.getByRole('button', { name: 'Add line item' }).click();
-  await page.locator('#line-items-body tr[id^="line-item-"]').nth(rowsBefore).waitFor();
-  return page.locator('#line-items-body tr', { hasText: line.title });
+  await page.locator('#sale-lines-list tr[id^="sale-line-"]').nth(rowsBefore).waitFor();
+  return page.locator('#sale-lines-list tr', { hasText: line.title });
 }
 
 async function screenTotals(page) {
-  const cell = async (name) => (await page.locator(`#document-totals [data-total="${name}"]`).innerText()).trim();
+  const cell = async (name) => (await page.locator(`#sale-totals [data-total="${name}"]`).innerText()).trim();
   return { subtotal: await cell('subtotal'), gst: await cell('gst'), total: await cell('total') };
 }
 
 // The totals refresh a moment after a line changes: waits until `want`
 // (one of the figures) reads as expected, then returns all three.
 async function settledTotals(page, name, want) {
-  const cell = page.locator(`#document-totals [data-total="${name}"]`);
+  const cell = page.locator(`#sale-totals [data-total="${name}"]`);
   for (let i = 0; i < 100 && (await cell.innerText()).trim() !== want; i++) await sleep(100);
   return screenTotals(page);
 }
@@ -57,30 +54,29 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   await page.getByRole('navigation', { name: 'main navigation' }).getByRole('link', { name: 'Enquiries' }).click();
   await page.getByRole('link', { name: ENQUIRY }).click();
   await page.getByRole('heading', { name: ENQUIRY }).waitFor();
-  await expectVisible(page.locator('#enquiry-quotes').getByText('No quotes yet'), 'a new enquiry has no quotes');
+  await expectVisible(page.locator('#enquiry-documents').getByText('No documents yet'), 'a new enquiry has no documents');
 
-  // New quote: who creates it is picked by name; the enquiry's addresses are chosen already.
+  // New quote: who creates it is picked by name; the server numbers it and
+  // takes the enquiry's addresses.
+  await page.getByLabel('Created by').selectOption({ label: 'Jane Morris' });
+  await shot('new-quote');
   await page.getByRole('button', { name: 'New quote' }).click();
-  const newForm = page.locator('#new-document-form');
-  await newForm.waitFor();
-  await newForm.getByLabel('Created by').selectOption({ label: 'Jane Morris' });
-  expect((await newForm.getByLabel('Reference', { exact: true }).inputValue()) === ENQUIRY, 'the quote carries the enquiry title');
-  expect((await newForm.getByLabel('Bill to text').inputValue()).includes('12 Murray Street'), 'bill-to filled from the enquiry');
-  expect((await newForm.getByLabel('Ship to text').inputValue()).includes('Loxton treatment plant'), 'ship-to filled from the enquiry');
-  await shot('new-quote-form');
-  await newForm.getByRole('button', { name: 'Create quote' }).click();
   await page.waitForURL(/\/documents\/view\/\d+$/);
   const quoteURL = page.url();
-  await page.getByRole('heading', { name: `Quote ${ENQUIRY}` }).waitFor();
-  await expectVisible(page.getByText(`Enquiry reference ${ENQUIRY}`), 'the quote view names the enquiry');
+  const heading = page.getByRole('heading', { name: /^Quote Q-\d+/ });
+  await heading.waitFor();
+  const number = (await heading.innerText()).match(/Q-\d+/)[0];
+  await expectVisible(page.locator('#sale-panel').getByRole('link', { name: ENQUIRY }), 'the quote names its enquiry');
+  const addresses = await page.locator('main').innerText();
+  expect(addresses.includes('12 Murray Street'), 'bill-to filled from the enquiry');
+  expect(addresses.includes('Loxton treatment plant'), 'ship-to filled from the enquiry');
 
   // Three lines: discounted with a product, a text price, a plain one.
-  const form = page.locator('#line-item-form');
-  expect((await form.getByLabel('Item no.').inputValue()) === '1.00', 'the first item number is suggested');
+  const form = page.locator('#sale-line-form');
   const meter = await addLine(page, { product: 'flow meter', title: 'Electromagnetic flow meter DN100', quantity: '4', unit: '3850', discount: '5' });
-  expect((await meter.locator('td').nth(5).innerText()).trim() === '$14630.00', 'the discounted total is stored and shown');
+  expect((await meter.locator('[data-line-total]').innerText()).trim() === '$14630.00', 'the discounted total is stored and shown');
   const buffers = await addLine(page, { title: 'Buffer solutions', quantity: '1 lot', textPrice: 'POA' });
-  expect((await buffers.locator('td').nth(5).innerText()).trim() === 'POA', 'a text price shows as typed');
+  expect((await buffers.locator('[data-line-total]').innerText()).includes('POA'), 'a text price shows as typed');
   const commissioning = await addLine(page, { title: 'Commissioning', description: 'On-site, one day.', quantity: '1', unit: '1200' });
   expect((await commissioning.locator('td').nth(0).innerText()).trim() === '3.00', 'item numbers follow on');
   let totals = await settledTotals(page, 'subtotal', '$15830.00');
@@ -88,16 +84,16 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   await shot('three-lines');
 
   // Edit the discounted line in place: 10 % instead of 5 %.
-  await meter.getByRole('button', { name: 'Edit' }).click();
-  // The editor fills itself from the stored line once it has been read; typing before that is overwritten.
+  await meter.getByRole('button', { name: /^Edit/ }).click();
+  // The form of the stored line replaces the empty one.
   await form.getByRole('button', { name: 'Save changes' }).waitFor();
-  await form.getByLabel('Discount', { exact: true }).fill('10');
+  await form.getByLabel('Discount (%)').fill('10');
   await form.getByRole('button', { name: 'Save changes' }).click();
-  await page.locator('#line-items-body tr', { hasText: '$13860.00' }).waitFor();
+  await page.locator('#sale-lines-list tr', { hasText: '$13860.00' }).waitFor();
   // Delete the plain line, after the confirmation.
-  await commissioning.getByRole('button', { name: 'Delete' }).click();
+  await commissioning.getByRole('button', { name: /^Delete/ }).click();
   await commissioning.waitFor({ state: 'detached' });
-  await page.locator('#document-totals [data-total="subtotal"]', { hasText: '$13860.00' }).waitFor();
+  await page.locator('#sale-totals [data-total="subtotal"]', { hasText: '$13860.00' }).waitFor();
   totals = await settledTotals(page, 'total', '$15246.00');
   expect(totals.gst === '$1386.00' && totals.total === '$15246.00', `totals after the changes: ${JSON.stringify(totals)}`);
   await shot('quote-edited');
@@ -108,7 +104,8 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   // Generate the PDF: a message, a link and a preview of the file just written.
   await page.getByRole('link', { name: 'Generate PDF' }).click();
   await page.getByText('The PDF was generated').waitFor();
-  const fileName = `${ENQUIRY}.pdf`;
+  const fileName = (await page.locator('#pdf-file strong').first().innerText()).trim();
+  expect(fileName.includes(number), `the PDF is named after the quote's number: ${fileName}`);
   expect(await page.locator('iframe.pdf-preview').count() === 1, 'the PDF is previewed');
   await shot('pdf-generated');
   const text = pdfText(path.join(server.pdfDir, fileName));
@@ -135,7 +132,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   // The enquiry lists its quote.
   await page.goto('/enquiries');
   await page.getByRole('link', { name: ENQUIRY }).click();
-  await page.locator('#enquiry-quotes').getByRole('link', { name: ENQUIRY }).waitFor();
+  await page.locator('#enquiry-documents').getByRole('link', { name: number }).waitFor();
   await shot('enquiry-with-quote');
 
   // A new revision copies the lines; the browser remembers who is working.
@@ -147,7 +144,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   await revise.getByRole('button', { name: 'Create revision' }).click();
   await page.waitForURL((url) => url.href !== quoteURL && /\/documents\/view\/\d+$/.test(url.pathname));
   await page.getByText('Rev. 1').first().waitFor();
-  await page.locator('#line-items-body tr', { hasText: '$13860.00' }).waitFor();
+  await page.locator('#sale-lines-list tr', { hasText: '$13860.00' }).waitFor();
   totals = await settledTotals(page, 'total', '$15246.00');
   expect(totals.total === '$15246.00', 'the revision has the same totals');
   await shot('revision');

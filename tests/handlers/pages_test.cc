@@ -161,14 +161,14 @@ TEST_F(PagesTest, DocumentsByTypeAndPerTypeViews) {
   EXPECT_FALSE(Has(quotes, "INV-5001"));
   EXPECT_TRUE(Has(Page("/documents?type=memo").body, "No documents found."));
 
-  EXPECT_TRUE(Has(Page("/documents/view/1").body, "Enquiry reference <strong>Q-1001</strong>"));
+  EXPECT_TRUE(Has(Page("/documents/view/1").body, "Reference <strong>Q-1001</strong>"));
   db_->Exec("UPDATE documents SET kez_reference = '' WHERE id = 4");
-  EXPECT_FALSE(Has(Page("/documents/view/4").body, "Enquiry reference"));
+  EXPECT_FALSE(Has(Page("/documents/view/4").body, "Reference <strong>"));
   auto invoice = Page("/documents/view/6").body;
   EXPECT_TRUE(Has(invoice, "Print invoice for payment"));
   auto packing = Page("/documents/view/5").body;
   EXPECT_FALSE(Has(packing, "Print invoice for payment"));
-  EXPECT_FALSE(Has(packing, "Enquiry reference"));
+  EXPECT_FALSE(Has(packing, "Reference <strong>"));
   EXPECT_TRUE(Has(packing, "Items packed"));
 }
 

@@ -75,6 +75,13 @@ class RecordPagesTest : public testing::LiveServerTest {
         reference + "', '0000-00-00', " + bill_to + ", '0000-00-00')");
     return std::stoi(db_->Scalar("SELECT MAX(id) FROM documents"));
   }
+  // A quote made for the enquiry as staff make it; its id.
+  int NewQuote(int enquiry) {
+    HttpReply r = SendForm("POST", "/sales/enquiry/" + std::to_string(enquiry) + "/quote", "user_id=1");
+    EXPECT_EQ(r.status, 303) << r.body;
+    std::string location = r.Header("Location");
+    return location.empty() ? 0 : std::stoi(location.substr(location.rfind('/') + 1));
+  }
   int AddAttachment(int principle, const std::string& name, const std::string& file, const std::string& type,
                     int archived = 0) {
     db_->Exec(
@@ -146,23 +153,21 @@ TEST_F(RecordPagesTest, CustomerEnquiriesAndDocuments) {
   EXPECT_EQ(enquiries.body.find("/enquiries/" + std::to_string(theirs) + "\""), std::string::npos);
   EXPECT_NE(enquiries.body.find("HMT"), std::string::npos) << "principle by its short name";
 
+  // Documents belong to a customer by their sale's link, never because their
+  // reference or bill-to reads like one of its enquiries or its name.
   int by_reference = AddDocument("Flow meters for Loxton", "NULL");
   int by_bill_to = AddDocument("Q-9", "'Riverland Water\\n12 Murray St'");
-  int other = AddDocument("Someone else", "'River & <Sons>'");
-  int untitled = AddDocument("", "NULL");
-  HttpReply documents = Call("GET", "/customers/1/documents");
-  ASSERT_EQ(documents.status, 200) << documents.body;
-  for (int id : {by_reference, by_bill_to}) {
-    EXPECT_NE(documents.body.find("/documents/view/" + std::to_string(id) + "\""), std::string::npos) << id;
-  }
-  for (int id : {other, untitled}) {
-    EXPECT_EQ(documents.body.find("/documents/view/" + std::to_string(id) + "\""), std::string::npos) << id;
-  }
-  // A name with LIKE wildcards matches only itself.
-  db_->Exec("UPDATE customers SET name = '%' WHERE id = 2");
-  EXPECT_EQ(
-      Call("GET", "/customers/2/documents").body.find("/documents/view/" + std::to_string(by_bill_to) + "\""),
-      std::string::npos);
+  int quote = NewQuote(mine);
+  int their_quote = NewQuote(theirs);
+  auto listed = [&](int customer, int document) {
+    HttpReply r = Call("GET", "/customers/" + std::to_string(customer) + "/documents");
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.body.find("/documents/view/" + std::to_string(document) + "\"") != std::string::npos;
+  };
+  EXPECT_TRUE(listed(1, quote));
+  EXPECT_TRUE(listed(2, their_quote));
+  for (int id : {by_reference, by_bill_to, their_quote}) EXPECT_FALSE(listed(1, id)) << id;
+  EXPECT_FALSE(listed(2, quote));
 }
 
 TEST_F(RecordPagesTest, PrincipleAttachmentsAreListedAndDownloaded) {
