@@ -173,6 +173,13 @@
     if (!elt || ev.detail.requestConfig && ev.detail.requestConfig.verb === "get") return;
     kez.busy(elt.tagName === "FORM" ? elt : elt.closest("button") || null, true);
   });
+  // A reply that sends the browser elsewhere is followed before
+  // htmx:afterRequest: the form it saved must be clean by then, or leaving
+  // asks whether to drop changes that were just stored.
+  document.addEventListener("htmx:beforeOnLoad", function (ev) {
+    var elt = ev.detail && ev.detail.elt, xhr = ev.detail && ev.detail.xhr;
+    if (elt && elt.tagName === "FORM" && xhr && xhr.status < 400 && xhr.getResponseHeader("HX-Redirect")) kez.saved(elt);
+  });
   document.addEventListener("htmx:afterRequest", function (ev) {
     var elt = ev.detail && ev.detail.elt;
     if (!elt || ev.detail.requestConfig && ev.detail.requestConfig.verb === "get") return;

@@ -45,7 +45,8 @@ async function convert(page, button, kind) {
 function saleBox(page) { return page.locator('#sale-panel'); }
 
 runJourney('sale-chain', async ({ page, shot, server, outDir }) => {
-  page.on('dialog', (dialog) => dialog.accept());
+  const dialogs = [];
+  page.on('dialog', (dialog) => { dialogs.push(dialog.type()); dialog.accept(); });
 
   // A second customer's enquiry with the same title as Riverland's.
   await page.goto('/enquiries/new');
@@ -106,6 +107,7 @@ runJourney('sale-chain', async ({ page, shot, server, outDir }) => {
   await details.getByLabel('Commercial comments').fill('Valid for 30 days.');
   await details.getByRole('button', { name: 'Save details' }).click();
   await expectVisible(page.getByText('Details saved.'), 'the details say they were saved');
+  expect(!dialogs.includes('beforeunload'), 'saved details leave the page without asking about unsaved changes');
   await expectVisible(page.getByText('Road freight, tail-lift required'), 'the page shows the new shipping details');
   await saleBox(page).getByRole('button', { name: 'Edit details' }).click();
   expect(await details.getByLabel('Contact').inputValue() === 'John Smith', 'the contact is stored');
