@@ -44,7 +44,9 @@ StoredLine ToStored(const LineInput& input, const LineFigures& figures) {
         s.discount_amount_unit = Decimal(figures.discount_unit);
         s.discount_amount_total = Decimal(figures.discount_total);
       }
-      s.gross_price = Decimal(figures.gross_total);
+      // The line's total after its discount, as the document pages, the
+      // fixed line table and the printed quote have always read it.
+      s.gross_price = Decimal(figures.net_total);
       s.net_price = Decimal(figures.net_total);
       break;
     case LineFigures::Kind::kText:
@@ -88,10 +90,10 @@ Checked<LineFigures> FiguresOfStored(const StoredLine& line) {
   if (!gross.value && !net.value) return {f, {}};
   f.kind = LineFigures::Kind::kPriced;
   f.net_total = net.value ? *net.value : *gross.value;
-  f.gross_total = gross.value.value_or(f.net_total);
+  f.discount_total = discount_total.value.value_or(0);
+  f.gross_total = f.net_total + f.discount_total;
   f.unit_cents = unit.value.value_or(0);
   f.net_unit = net_unit.value.value_or(f.unit_cents);
-  f.discount_total = discount_total.value.value_or(f.gross_total - f.net_total);
   f.discount_unit = discount_unit.value.value_or(0);
   f.discount_percent_hundredths = percent.value;
   f.discount_is_amount = !percent.value && discount_total.value.value_or(0) != 0;

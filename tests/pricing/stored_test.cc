@@ -35,13 +35,13 @@ TEST(ToStoredTest, WritesTheColumnsOfEachKindOfLine) {
   const Case cases[] = {
       {"percent",
        {"25", "12.35", "10", "", "", false},
-       {"12.35", "11.12", "10.00", "1.23", "30.87", "308.75", "277.88"},
+       {"12.35", "11.12", "10.00", "1.23", "30.87", "277.88", "277.88"},
        false,
        true,
        kNull},
       {"amount",
        {"3", "10", "", "5", "", false},
-       {"10.00", "8.33", kNull, "1.67", "5.00", "30.00", "25.00"},
+       {"10.00", "8.33", kNull, "1.67", "5.00", "25.00", "25.00"},
        false,
        true,
        kNull},
@@ -88,7 +88,7 @@ StoredLine Priced() {
   s.discount_percent = "10.00";
   s.discount_amount_unit = "1.23";
   s.discount_amount_total = "30.87";
-  s.gross_price = "308.75";
+  s.gross_price = "277.88";
   s.net_price = "277.88";
   return s;
 }
@@ -165,7 +165,7 @@ TEST(AgreesWithPricingTest, FindsStoredFiguresTheRulesWouldNotGive) {
   amount.net_unit_price = "8.33";
   amount.discount_amount_unit = "1.67";
   amount.discount_amount_total = "5.00";
-  amount.gross_price = "30.00";
+  amount.gross_price = "25.00";
   amount.net_price = "25.00";
   StoredLine plain;  // no discount columns at all, or zeros in them
   plain.quantity = "2";
@@ -197,7 +197,7 @@ TEST(AgreesWithPricingTest, FindsStoredFiguresTheRulesWouldNotGive) {
       {"unit figure", with([](StoredLine& s) { s.net_unit_price = "11.11"; }), false,
        "net_unit_price is 11.11 where the rules give 11.12"},
       {"missing total", with([](StoredLine& s) { s.gross_price.reset(); }), false,
-       "gross_price is empty where the rules give 308.75"},
+       "gross_price is empty where the rules give 277.88"},
       {"discount left out", with([](StoredLine& s) { s.discount_amount_total.reset(); }), false,
        "discount_amount_total is 0.00 where the rules give 30.87"},
       {"figures on a text line",
