@@ -40,7 +40,7 @@ void CustomerHandler::Create(http::Request& req, http::ResponseWriter& w) {
   bool partial = IsPartialRequest(req);
   if (!err.ok()) {
     if (partial) return WriteFragment(w, tmpl_, "customer-not-created", templates::Value());
-    return WriteError(w, 500, err.message());
+    return WriteWriteError(w, err);
   }
   if (!partial) return WriteCreatedID(w, result.InsertID);
   // The page's script follows the redirect to the new customer.

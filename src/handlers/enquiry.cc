@@ -85,7 +85,7 @@ void EnquiryHandler::Create(http::Request& req, http::ResponseWriter& w) {
   params.archived = 0;
   const Context& ctx = req.context();
   auto [result, err] = queries_.CreateEnquiry(ctx, params);
-  if (!err.ok()) return WriteError(w, 500, err.message());
+  if (!err.ok()) return WriteWriteError(w, err);
   AnswerReadBack(ctx, static_cast<int32_t>(result.InsertID), 201, w);
 }
 
@@ -99,7 +99,7 @@ void EnquiryHandler::Update(http::Request& req, http::ResponseWriter& w) {
   params.submitted = body.submitted;
   params.id = *id;
   const Context& ctx = req.context();
-  if (Error err = queries_.UpdateEnquiry(ctx, params); !err.ok()) return WriteError(w, 500, err.message());
+  if (Error err = queries_.UpdateEnquiry(ctx, params); !err.ok()) return WriteWriteError(w, err);
   AnswerReadBack(ctx, *id, 200, w);
 }
 

@@ -16,6 +16,45 @@ void WriteError(http::ResponseWriter& w, int status, std::string_view message) {
   w.WriteWhole(std::move(body));
 }
 
+namespace {
+
+// The column a database message names: "… for column 'name' at row 1", or
+// "… for column `db`.`table`.`name` at row 1".
+std::string ColumnOf(const std::string& message) {
+  static constexpr std::string_view kMarker = "column ";
+  size_t at = message.find(kMarker);
+  if (at == std::string::npos) return "";
+  at += kMarker.size();
+  size_t end = message.find(" at row", at);
+  std::string_view name = std::string_view(message).substr(at, end == std::string::npos ? end : end - at);
+  if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+  if (name.size() >= 2 && (name.front() == '\'' || name.front() == '`') && name.back() == name.front()) {
+    return std::string(name.substr(1, name.size() - 2));
+  }
+  return "";
+}
+
+}  // namespace
+
+void WriteWriteError(http::ResponseWriter& w, const Error& err) {
+  // Data too long, incorrect string (bad UTF-8), out of range, incorrect
+  // date-time or other value for the column.
+  const char* problem = nullptr;
+  switch (err.code()) {
+    case 1406: problem = "the text is longer than the field holds"; break;
+    case 1366:  // an incorrect string (not UTF-8), decimal or integer value
+      problem = err.message().find("string value") != std::string::npos ? "the text is not valid UTF-8"
+                                                                        : "the value is not a valid number";
+      break;
+    case 1264: problem = "the number is out of the field's range"; break;
+    case 1292: problem = "the value is not a valid date, time or number"; break;
+    default: return WriteError(w, 500, err.message());
+  }
+  std::string column = ColumnOf(err.message());
+  if (column.empty()) return WriteError(w, 400, problem);
+  WriteError(w, 400, column + ": " + problem);
+}
+
 void WriteJSONText(http::ResponseWriter& w, int status, std::string_view json) {
   std::string body;
   body.reserve(json.size() + 1);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
 #include "http/request.h"
 #include "http/response_writer.h"
 #include "json/writer.h"
@@ -18,6 +19,13 @@ namespace kez {
 
 // status, "text/plain; charset=utf-8", nosniff, the message and a line feed.
 void WriteError(http::ResponseWriter& w, int status, std::string_view message);
+
+// The failure of a statement that writes what a client sent: text the
+// column cannot hold (too long, not valid UTF-8, a number out of range, a
+// date that is none) is the client's fault and answers 400 naming the field
+// ("name: the text is longer than the field holds"); anything else is a 500
+// with the database's message.
+void WriteWriteError(http::ResponseWriter& w, const Error& err);
 
 // "application/json", the status, the JSON text and a line feed.
 void WriteJSONText(http::ResponseWriter& w, int status, std::string_view json);

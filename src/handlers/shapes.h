@@ -74,7 +74,7 @@ void ServeJSONCreate(const http::Request& req, http::ResponseWriter& w, Run run)
   if (Error err = json::Decode(req.body, &params); !err.ok()) return WriteError(w, 400, err.message());
   const Context& ctx = req.context();
   auto [result, err] = run(ctx, params);
-  if (!err.ok()) return WriteError(w, 500, err.message());
+  if (!err.ok()) return WriteWriteError(w, err);
   WriteCreatedID(w, result.InsertID);
 }
 
@@ -88,7 +88,7 @@ void ServeJSONUpdate(const http::Request& req, http::ResponseWriter& w, const Re
   if (Error err = json::Decode(req.body, &params); !err.ok()) return WriteError(w, 400, err.message());
   params.id = *id;
   const Context& ctx = req.context();
-  if (Error err = run(ctx, params); !err.ok()) return WriteError(w, 500, err.message());
+  if (Error err = run(ctx, params); !err.ok()) return WriteWriteError(w, err);
   WriteNoContent(w);
 }
 
@@ -157,7 +157,7 @@ void AnswerCreate(const http::Request& req, http::ResponseWriter& w, const Templ
   bool partial = IsPartialRequest(req);
   if (!err.ok()) {
     if (partial && !notices.failed.empty()) return WriteFragment(w, tmpl, notices.failed, templates::Value());
-    return WriteError(w, 500, err.message());
+    return WriteWriteError(w, err);
   }
   if (partial) return WriteFragment(w, tmpl, notices.created, templates::Value());
   WriteCreatedID(w, result.InsertID);
@@ -174,7 +174,7 @@ void ServeFormOrJSONUpdate(const http::Request& req, http::ResponseWriter& w, co
   Params params;
   if (!ReadJSONOrForm(req, w, &params, fill)) return;
   const Context& ctx = req.context();
-  if (Error err = run(ctx, *id, params); !err.ok()) return WriteError(w, 500, err.message());
+  if (Error err = run(ctx, *id, params); !err.ok()) return WriteWriteError(w, err);
   WriteNoContent(w);
 }
 

@@ -256,10 +256,11 @@ TEST_F(AttachmentsTest, LongClientNamesAreShortenedToFit) {
     EXPECT_EQ(file.substr(file.find('_') + 1), c.stored_suffix);
     EXPECT_EQ(Stored(file), "long");
   }
-  // Longer than the column holds: the database refuses the row, and its file goes.
+  // Longer than the column holds: the database refuses the row, the client
+  // learns which field, and its file goes.
   HttpReply r = UploadFile(std::string(300, 'n') + ".txt", "x");
-  EXPECT_EQ(r.status, 500);
-  EXPECT_NE(r.body.find("Data too long"), std::string::npos) << r.body;
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body, "name: the text is longer than the field holds\n");
   EXPECT_EQ(StoredNames().size(), std::size(cases));
 }
 

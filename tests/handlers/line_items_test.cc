@@ -251,9 +251,9 @@ TEST_F(LineItemsTest, CreateReadsJSONOnTopOfTheForm) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.Header("Content-Type"), "text/html");
   EXPECT_EQ(r.body, R"(<div class="notification is-danger">Error creating line item</div>)");
-  r = SendJSON("POST", "/line_items/add/5", bad);
-  EXPECT_EQ(r.status, 500);
-  EXPECT_NE(r.body.find("item_number"), std::string::npos) << r.body;
+  // Without the page, a value the column cannot take is the client's fault.
+  ExpectTextError(SendJSON("POST", "/line_items/add/5", bad), 400,
+                  "item_number: the value is not a valid number");
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM line_items"), "3");
 }
 
