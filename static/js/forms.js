@@ -232,6 +232,13 @@
   function human(status, text, form) {
     var raw = String(text || "").trim();
     var m;
+    // The server's own refusal of a value: "abn: the text is longer than the
+    // field holds". Put in the words of the long form below.
+    if ((m = /^([a-z_]+): the text is longer than the field holds$/.exec(raw))) {
+      raw = "Data too long for column '" + m[1] + "'";
+    } else if ((m = /^([a-z_]+): (.+)$/.exec(raw)) && fieldFor(form, m[1])) {
+      return { column: m[1], message: labelOf(fieldFor(form, m[1]), m[1]) + ": " + m[2] + "." };
+    }
     if ((m = /Data too long for column '([^']+)'/i.exec(raw))) {
       var el = fieldFor(form, m[1]);
       var max = limitOf(el);

@@ -56,8 +56,8 @@ runJourney('feedback', async ({ page, shot, allowProblem }) => {
   await page.getByLabel('Name', { exact: true }).fill('Murray Bridge Abattoirs');
   await page.getByLabel('ABN').fill('1'.repeat(70));
   await page.locator('#country_id option', { hasText: 'Australia' }).waitFor({ state: 'attached' });
-  // The refusal is the database's; the browser logs the 500 reply.
-  allowProblem(/(server error 500: POST|status of 500 \(Internal Server Error\) \[)[^\]]*\/customers\b/);
+  // The server refuses it naming the field; the browser logs the 400 reply.
+  allowProblem(/(server error 400: POST|status of 400 \(Bad Request\) \[)[^\]]*\/customers\b/);
   await page.getByRole('button', { name: 'Save' }).click();
   const abnError = page.locator('.field-error', { hasText: 'ABN is too long' });
   await expectVisible(abnError, 'a too-long ABN is explained next to its field');
