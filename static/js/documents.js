@@ -173,7 +173,9 @@
         results.textContent = "";
         input.value = e.title;
         chosen.textContent = "Enquiry #" + e.id + " chosen.";
-        form.elements.kez_reference.value = e.title;
+        // The document belongs to the enquiry by its id; its reference
+        // comes from the kind's series unless one is typed.
+        form.elements.enquiry_id.value = e.id;
         var customerInput = $(input.dataset.customerInput, form);
         if (customerInput && e.customer_id) {
           var cf = customerInput.closest(".customer-picker");

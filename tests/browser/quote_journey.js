@@ -156,11 +156,14 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   await docForm.waitFor();
   expect((await docForm.getByLabel('Reference', { exact: true }).inputValue()) === '', 'a blank document starts with no reference');
   await docForm.getByLabel('Kind').selectOption({ label: 'Order acknowledgement' });
-  await docForm.getByRole('searchbox', { name: /From an enquiry/ }).fill('Bench meters');
+  await docForm.getByRole('searchbox', { name: /For an enquiry/ }).fill('Bench meters');
   await docForm.getByRole('option', { name: /Bench meters for new laboratory wing/ }).click();
   await page.waitForFunction(() => document.querySelector('#nd-bill-to').value.includes('88 Boundary Street'));
-  expect((await docForm.getByLabel('Reference', { exact: true }).inputValue()) === 'Bench meters for new laboratory wing', 'the enquiry gives the reference');
+  expect((await docForm.getByLabel('Reference', { exact: true }).inputValue()) === '', 'the enquiry does not lend its title as reference');
   await shot('documents-new');
   await docForm.getByRole('button', { name: 'Create document' }).click();
-  await page.getByRole('heading', { name: 'Order acknowledgement Bench meters for new laboratory wing' }).waitFor();
+  // Numbered from its series and tied to the enquiry by id.
+  await page.getByRole('heading', { name: /^Order acknowledgement OA-\d+/ }).waitFor();
+  await expectVisible(page.locator('#sale-panel').getByRole('link', { name: 'Bench meters for new laboratory wing' }),
+    'the new document names its enquiry');
 });
