@@ -161,19 +161,33 @@ std::string KindText(pricing::LineFigures::Kind kind) {
   return "unpriced";
 }
 
+// A line as typed, checked and priced before any lock is taken.
+struct PreparedLine {
+  pricing::StoredLine stored;
+  std::optional<std::string> number;  // a typed item number, as stored
+};
+
+Outcome<PreparedLine> Prepare(const LineInput& in) {
+  Outcome<PreparedLine> out;
+  if (out.problem = CheckInput(in); !out.problem.ok()) return out;
+  auto priced = Priced(in);
+  if (!priced.problem.ok()) return {{}, priced.problem};
+  out.value.stored = std::move(priced.value);
+  if (!in.item_number.empty()) {
+    auto number = ItemNumber(in.item_number);
+    if (!number.problem.ok()) return {{}, number.problem};
+    out.value.number = std::move(number.value);
+  }
+  return out;
+}
+
 }  // namespace
 
 Outcome<LineItem> SaleDesk::AddLine(const Context& ctx, int32_t document_id, const LineInput& in) const {
   Outcome<LineItem> out;
-  if (out.problem = CheckInput(in); !out.problem.ok()) return out;
-  auto priced = Priced(in);
-  if (!priced.problem.ok()) return {{}, priced.problem};
-  std::optional<std::string> typed_number;
-  if (!in.item_number.empty()) {
-    auto number = ItemNumber(in.item_number);
-    if (!number.problem.ok()) return {{}, number.problem};
-    typed_number = number.value;
-  }
+  auto prepared = Prepare(in);
+  if (!prepared.problem.ok()) return {{}, prepared.problem};
+  const std::optional<std::string>& typed_number = prepared.value.number;
   int64_t new_id = 0;
   out.problem = InTransaction(*db_, ctx, [&](Tx& tx) -> Problem {
     Queries q = Queries::WithTx(tx);
@@ -194,7 +208,7 @@ Outcome<LineItem> SaleDesk::AddLine(const Context& ctx, int32_t document_id, con
     li.description = in.description;
     li.document_id = document_id;
     if (in.product_id) li.product_id = {*in.product_id, true};
-    SetPriceColumns(priced.value, &li);
+    SetPriceColumns(prepared.value.stored, &li);
     auto [result, err] = q.CreateLineItem(ctx, li);
     if (!err.ok()) return Internal(err);
     new_id = result.InsertID;
@@ -210,15 +224,9 @@ Outcome<LineItem> SaleDesk::AddLine(const Context& ctx, int32_t document_id, con
 Outcome<LineItem> SaleDesk::EditLine(const Context& ctx, int32_t document_id, int32_t line_id,
                                      const LineInput& in) const {
   Outcome<LineItem> out;
-  if (out.problem = CheckInput(in); !out.problem.ok()) return out;
-  auto priced = Priced(in);
-  if (!priced.problem.ok()) return {{}, priced.problem};
-  std::optional<std::string> typed_number;
-  if (!in.item_number.empty()) {
-    auto number = ItemNumber(in.item_number);
-    if (!number.problem.ok()) return {{}, number.problem};
-    typed_number = number.value;
-  }
+  auto prepared = Prepare(in);
+  if (!prepared.problem.ok()) return {{}, prepared.problem};
+  const std::optional<std::string>& typed_number = prepared.value.number;
   out.problem = InTransaction(*db_, ctx, [&](Tx& tx) -> Problem {
     Queries q = Queries::WithTx(tx);
     SaleStatements s(tx);
@@ -239,7 +247,7 @@ Outcome<LineItem> SaleDesk::EditLine(const Context& ctx, int32_t document_id, in
     li.document_id = document_id;
     if (in.product_id) li.product_id = {*in.product_id, true};
     li.costing_id = item.costing_id;
-    SetPriceColumns(priced.value, &li);
+    SetPriceColumns(prepared.value.stored, &li);
     if (Error e = q.UpdateLineItem(ctx, li); !e.ok()) return Internal(e);
     return {};
   });
