@@ -134,11 +134,10 @@ void GoToDocument(const http::Request& req, http::ResponseWriter& w, int64_t id)
 
 }  // namespace
 
-std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
-                                                            const TemplateManager& tmpl,
+std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, const TemplateManager& tmpl,
                                                             PdfOutputDir pdf_output_dir,
                                                             const sales::SaleDesk& sale_desk) {
-  return std::make_unique<DocumentDeskHandler>(queries, db, tmpl, std::move(pdf_output_dir), sale_desk);
+  return std::make_unique<DocumentDeskHandler>(queries, tmpl, std::move(pdf_output_dir), sale_desk);
 }
 
 void DocumentDeskHandler::RenderFragment(http::ResponseWriter& w, std::string_view name,
@@ -340,26 +339,6 @@ void DocumentDeskHandler::Totals(http::Request& req, http::ResponseWriter& w) {
   data.Set("Tax", pdf::FormatAmount("$", totals.tax));
   data.Set("Total", pdf::FormatAmount("$", totals.total));
   RenderFragment(w, "desk-totals", data);
-}
-
-void DocumentDeskHandler::EnquiryQuotes(http::Request& req, http::ResponseWriter& w) {
-  auto id = ParseID(req.Var("id"));
-  if (!id) return WriteError(w, 400, "Invalid enquiry ID");
-  const Context& ctx = req.context();
-  auto [enquiry, err] = queries_.GetEnquiry(ctx, *id);
-  if (!err.ok()) return WriteError(w, 404, "Enquiry not found");
-  Map data;
-  if (!enquiry.title.empty()) {
-    auto [quotes, q_err] = lookups_.ListDocumentsByReference(
-        ctx, DocumentsType{std::string(DocumentsType::kQuote)}, enquiry.title);
-    if (!q_err.ok()) return WriteError(w, 500, q_err.message());
-    data.Set("Quotes", RecordsValue(std::move(quotes)));
-  }
-  auto [users, users_err] = queries_.GetAllUsers(ctx);
-  if (!users_err.ok()) return WriteError(w, 500, users_err.message());
-  data.Set("Users", RecordsValue(std::move(users)));
-  data.Set("Enquiry", RecordValue(std::move(enquiry)));
-  RenderFragment(w, "desk-enquiry-quotes", data);
 }
 
 void DocumentDeskHandler::UserOptions(http::Request& req, http::ResponseWriter& w) {

@@ -3,7 +3,7 @@
 // creating a document from it, a new revision of a document with its line
 // items, the PDF file of a document (whether it exists, a link, a preview),
 // the subtotal, GST and total of its line items worked out as the PDF does,
-// an enquiry's quotes, and the pickers those forms use (users, a customer's
+// and the pickers those forms use (users, a customer's
 // addresses). Answers HTML fragments for htmx; a plain form post without
 // htmx gets a redirect or a plain-text error. Immutable; shared by all
 // requests.
@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include "db/statements/document_lookups.h"
 #include "db/statements/queries.h"
 #include "handlers/document.h"
 #include "http/request.h"
@@ -23,16 +22,12 @@ namespace kez {
 
 class DocumentDeskHandler {
  public:
-  // `db` is the handle that `queries` runs on.
-  DocumentDeskHandler(Queries& queries, DBTX& db, const TemplateManager& tmpl, PdfOutputDir pdf_output_dir,
+  DocumentDeskHandler(Queries& queries, const TemplateManager& tmpl, PdfOutputDir pdf_output_dir,
                       const sales::SaleDesk& sale_desk)
-      : queries_(queries),
-        lookups_(db),
-        tmpl_(tmpl),
-        pdf_output_dir_(std::move(pdf_output_dir)),
-        sale_desk_(sale_desk) {}
+      : queries_(queries), tmpl_(tmpl), pdf_output_dir_(std::move(pdf_output_dir)), sale_desk_(sale_desk) {}
 
-  // GET ?type=&enquiry_id=: the form; an enquiry fills reference and addresses.
+  // GET ?type=&enquiry_id=: the form; an enquiry fills the addresses and ties
+  // the new quote to itself.
   void NewForm(http::Request& req, http::ResponseWriter& w);
   // POST: creates the document and sends the browser to its view.
   void Create(http::Request& req, http::ResponseWriter& w);
@@ -43,8 +38,6 @@ class DocumentDeskHandler {
   void PdfFile(http::Request& req, http::ResponseWriter& w);
   // GET /{id}: subtotal, GST and total of the line items.
   void Totals(http::Request& req, http::ResponseWriter& w);
-  // GET /{id}: the quotes that carry the enquiry's title as reference.
-  void EnquiryQuotes(http::Request& req, http::ResponseWriter& w);
   // GET: <option>s of the staff who can own a document.
   void UserOptions(http::Request& req, http::ResponseWriter& w);
   // GET /{customerID}: <option>s of the customer's addresses.
@@ -57,14 +50,12 @@ class DocumentDeskHandler {
   void Refuse(const http::Request& req, http::ResponseWriter& w, const std::string& message) const;
 
   Queries& queries_;
-  DocumentLookups lookups_;
   const TemplateManager& tmpl_;
   const PdfOutputDir pdf_output_dir_;
   const sales::SaleDesk& sale_desk_;
 };
 
-std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, DBTX& db,
-                                                            const TemplateManager& tmpl,
+std::unique_ptr<DocumentDeskHandler> NewDocumentDeskHandler(Queries& queries, const TemplateManager& tmpl,
                                                             PdfOutputDir pdf_output_dir,
                                                             const sales::SaleDesk& sale_desk);
 

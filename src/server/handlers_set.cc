@@ -17,7 +17,7 @@ Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
   h.status = NewStatusHandler(queries, tmpl);
   h.line_item = NewLineItemHandler(queries, tmpl);
   h.sale_desk = std::make_unique<sales::SaleDesk>(db, sale_settings);
-  h.document_desk = NewDocumentDeskHandler(queries, db, tmpl, pdf_output_dir, *h.sale_desk);
+  h.document_desk = NewDocumentDeskHandler(queries, tmpl, pdf_output_dir, *h.sale_desk);
   h.sales_api = NewSalesApiHandler(*h.sale_desk, db);
   h.sale_pages = NewSalePagesHandler(*h.sale_desk, queries, db, tmpl);
   return h;

@@ -236,22 +236,6 @@ TEST_F(DocumentDeskTest, PdfFileSaysWhetherTheFileExists) {
   EXPECT_EQ(Call("GET", "/document_desk/pdf_file/9").status, 404);
 }
 
-TEST_F(DocumentDeskTest, EnquiryListsTheQuotesOfItsTitle) {
-  AddQuote(1, "Pumps for Berri", 0);
-  AddQuote(2, "Pumps for Berri", 1);
-  AddQuote(3, "Something else", 0);
-  db_->Exec(
-      "INSERT INTO documents (id, type, created, user_id, kez_reference, pdf_created_at, email_sent_at) "
-      "VALUES (4, 'invoice', NOW(), 1, 'Pumps for Berri', '0000-00-00', '0000-00-00')");
-  auto r = Call("GET", "/document_desk/enquiry_quotes/3");
-  ASSERT_EQ(r.status, 200);
-  EXPECT_NE(r.body.find("/documents/view/1\""), std::string::npos);
-  EXPECT_NE(r.body.find("Rev. 1"), std::string::npos);
-  EXPECT_EQ(r.body.find("/documents/view/3\""), std::string::npos);
-  EXPECT_EQ(r.body.find("/documents/view/4\""), std::string::npos) << "only quotes";
-  EXPECT_NE(r.body.find("Jo Bloggs"), std::string::npos);
-}
-
 TEST_F(DocumentDeskTest, PickersListStaffAndTheCustomersAddresses) {
   auto users = Call("GET", "/document_desk/user_options");
   EXPECT_NE(users.body.find("<option value=\"2\">Ann Lee</option>"), std::string::npos) << users.body;

@@ -33,18 +33,6 @@ ORDER BY e.created DESC, e.id DESC
 LIMIT ?
 )sql";
 
-// The name prefix is compared with LEFT(), not LIKE, so that a name holding
-// % or _ matches only itself.
-constexpr std::string_view kListCustomerDocuments = R"sql(-- name: ListCustomerDocuments :many
-SELECT d.id, d.type, d.created, d.user_id, d.doc_page_count, d.kez_reference, d.pdf_filename, d.pdf_created_at, d.pdf_created_by_user_id, d.shipping_details, d.revision, d.bill_to, d.ship_to, d.email_sent_at, d.email_sent_by_user_id
-FROM documents d
-LEFT JOIN customers c ON c.id = ?
-WHERE (d.kez_reference <> '' AND d.kez_reference IN (SELECT e.title FROM enquiries e WHERE e.customer_id = ? AND e.title <> ''))
-   OR (c.name <> '' AND LEFT(d.bill_to, CHAR_LENGTH(c.name)) = c.name)
-ORDER BY d.created DESC
-LIMIT ?
-)sql";
-
 constexpr std::string_view kListPrincipleAttachments = R"sql(-- name: ListPrincipleAttachments :many
 SELECT id, principle_id, created, modified, name, filename, file, type, size, description, archived FROM attachments
 WHERE principle_id = ? AND archived = 0
@@ -67,12 +55,6 @@ Result<std::vector<ListEnquiriesRow>> RecordLinks::ListCustomerEnquiries(const C
                                                                          int32_t customer_id,
                                                                          int32_t limit) const {
   return runner::Many<ListEnquiriesRow>(*db_, ctx, kListCustomerEnquiries, runner::Args(customer_id, limit));
-}
-
-Result<std::vector<Document>> RecordLinks::ListCustomerDocuments(const Context& ctx, int32_t customer_id,
-                                                                 int32_t limit) const {
-  return runner::Many<Document>(*db_, ctx, kListCustomerDocuments,
-                                runner::Args(customer_id, customer_id, limit));
 }
 
 Result<std::vector<Attachment>> RecordLinks::ListPrincipleAttachments(const Context& ctx,

@@ -1,8 +1,7 @@
 // RecordLinks: the statements behind the pages that show one record's
-// related records (a customer's enquiries and documents, a principle's
-// attachments). They are kept apart from Queries, whose catalogue is fixed,
-// and follow its rules: errors come back unchanged, lists fail whole, no
-// state of their own, shared by all request threads without locks.
+// related records (a customer's enquiries, a principle's attachments). They are kept apart from Queries,
+// whose catalogue is fixed, and follow its rules: errors come back unchanged, lists fail whole, no state of
+// their own, shared by all request threads without locks.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +26,6 @@ class RecordLinks {
   // The customer's enquiries, archived ones included, newest first.
   Result<std::vector<ListEnquiriesRow>> ListCustomerEnquiries(const Context& ctx, int32_t customer_id,
                                                               int32_t limit) const;
-  // Documents that can be tied to the customer: those whose reference is
-  // the title of one of its enquiries, and those billed to a text that
-  // starts with its name. Newest first.
-  Result<std::vector<Document>> ListCustomerDocuments(const Context& ctx, int32_t customer_id,
-                                                      int32_t limit) const;
   // The principle's attachments that are not archived, newest first.
   Result<std::vector<Attachment>> ListPrincipleAttachments(const Context& ctx, int32_t principle_id) const;
   // The named categories of customers and of products, by name.

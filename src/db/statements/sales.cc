@@ -50,7 +50,7 @@ constexpr std::string_view kListDerivedDocuments =
 constexpr std::string_view kGetSaleDocument = KEZ_SALE_DOCUMENT_SELECT "WHERE d.id = ?";
 
 constexpr std::string_view kListLinePrinciples =
-    "SELECT li.id, p.principle_id, pr.name\n"
+    "SELECT li.id AS line_item_id, p.principle_id, pr.name AS principle_name\n"
     "FROM line_items li\n"
     "LEFT JOIN products p ON p.id = li.product_id\n"
     "LEFT JOIN principles pr ON pr.id = p.principle_id\n"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "db/statements/document_lookups.h"
+#include "db/statements/sales.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "support/test_database.h"
@@ -120,9 +120,11 @@ std::vector<Reading> Readings() {
     {"ListLineItems", [=](DBTX& db, const Context& c) { return InfoOf(Queries(db).ListLineItems(c, page)); }},
     {"ListLineItemsByDocument", [](DBTX& db, const Context& c) { return InfoOf(Queries(db).ListLineItemsByDocument(c, 1)); }},
     {"GetMaxItemNumber", [](DBTX& db, const Context& c) { Queries(db).GetMaxItemNumber(c, 1); return static_cast<const RecordInfo*>(nullptr); }},
-    {"ListDocumentsByReference", [](DBTX& db, const Context& c) { return InfoOf(DocumentLookups(db).ListDocumentsByReference(c, DocumentsType{std::string(DocumentsType::kQuote)}, "r")); }},
+    {"GetSale", [](DBTX& db, const Context& c) { return InfoOf(SaleStatements(db).GetSale(c, 1)); }},
+    {"GetSaleDocument", [](DBTX& db, const Context& c) { return InfoOf(SaleStatements(db).GetSaleDocument(c, 1)); }},
+    {"ListEnquiryDocuments", [](DBTX& db, const Context& c) { return InfoOf(SaleStatements(db).ListEnquiryDocuments(c, 1)); }},
+    {"ListLinePrinciples", [](DBTX& db, const Context& c) { return InfoOf(SaleStatements(db).ListLinePrinciples(c, 1)); }},
     {"ListCustomerEnquiries", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListCustomerEnquiries(c, 1, 1)); }},
-    {"ListCustomerDocuments", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListCustomerDocuments(c, 1, 1)); }},
     {"ListPrincipleAttachments", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListPrincipleAttachments(c, 1)); }},
     {"ListCustomerCategories", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListCustomerCategories(c)); }},
     {"ListProductCategories", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListProductCategories(c)); }},
