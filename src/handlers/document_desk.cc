@@ -18,7 +18,6 @@
 #include "handlers/reply.h"
 #include "http/form.h"
 #include "pages/record_value.h"
-#include "pdf/amounts.h"
 #include "printouts/layout_text.h"
 #include "sales/address_text.h"
 
@@ -323,22 +322,6 @@ void DocumentDeskHandler::PdfFile(http::Request& req, http::ResponseWriter& w) {
     }
   }
   RenderFragment(w, "desk-pdf-file", data);
-}
-
-void DocumentDeskHandler::Totals(http::Request& req, http::ResponseWriter& w) {
-  auto id = ParseID(req.Var("id"));
-  if (!id) return WriteError(w, 400, "Invalid document ID");
-  const Context& ctx = req.context();
-  auto [items, err] = queries_.GetLineItemsTable(ctx, *id);
-  if (!err.ok()) return WriteError(w, 500, err.message());
-  const pdf::Totals totals = pdf::TotalsOf(pdf::TableRows(items));
-  Map data;
-  data.Set("DocumentID", *id);
-  data.Set("Count", static_cast<int64_t>(items.size()));
-  data.Set("Subtotal", pdf::FormatAmount("$", totals.subtotal));
-  data.Set("Tax", pdf::FormatAmount("$", totals.tax));
-  data.Set("Total", pdf::FormatAmount("$", totals.total));
-  RenderFragment(w, "desk-totals", data);
 }
 
 void DocumentDeskHandler::UserOptions(http::Request& req, http::ResponseWriter& w) {

@@ -2,7 +2,6 @@
 // the JSON API: the new-document form (blank, or a quote for an enquiry),
 // creating a document from it, a new revision of a document with its line
 // items, the PDF file of a document (whether it exists, a link, a preview),
-// the subtotal, GST and total of its line items worked out as the PDF does,
 // and the pickers those forms use (users, a customer's
 // addresses). Answers HTML fragments for htmx; a plain form post without
 // htmx gets a redirect or a plain-text error. Immutable; shared by all
@@ -36,8 +35,6 @@ class DocumentDeskHandler {
   void Revise(http::Request& req, http::ResponseWriter& w);
   // GET /{id}[?generated=1]: the document's PDF file, if it has one.
   void PdfFile(http::Request& req, http::ResponseWriter& w);
-  // GET /{id}: subtotal, GST and total of the line items.
-  void Totals(http::Request& req, http::ResponseWriter& w);
   // GET: <option>s of the staff who can own a document.
   void UserOptions(http::Request& req, http::ResponseWriter& w);
   // GET /{customerID}: <option>s of the customer's addresses.

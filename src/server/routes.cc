@@ -226,7 +226,6 @@ void RegisterDocumentDeskRoutes(http::Router& r, DocumentDeskHandler& desk) {
   r.Handle("/document_desk/create", kPost, Op(&desk, &DocumentDeskHandler::Create));
   r.Handle("/document_desk/revise/{id}", kPost, Op(&desk, &DocumentDeskHandler::Revise));
   r.Handle("/document_desk/pdf_file/{id}", kGet, Op(&desk, &DocumentDeskHandler::PdfFile));
-  r.Handle("/document_desk/totals/{id}", kGet, Op(&desk, &DocumentDeskHandler::Totals));
   r.Handle("/document_desk/user_options", kGet, Op(&desk, &DocumentDeskHandler::UserOptions));
   r.Handle("/document_desk/address_options/{customerID}", kGet,
            Op(&desk, &DocumentDeskHandler::AddressOptions));

@@ -189,26 +189,6 @@ TEST_F(DocumentDeskTest, ReviseTakesTheNextRevisionOfTheReferenceAndCopiesTheLin
   EXPECT_EQ(Post("/document_desk/revise/99", "").status, 404);
 }
 
-TEST_F(DocumentDeskTest, TotalsAreThePdfsTotals) {
-  AddQuote(1, "Q1", 0);
-  // Stored totals, a text price, a total that is only text and one with
-  // trailing words: the PDF reads each as a number or 0.
-  db_->Exec(
-      "INSERT INTO line_items (item_number, quantity, title, description, document_id, gross_price, "
-      "gross_price_string) VALUES "
-      "(1, '1', 'A', '', 1, 100.00, NULL), (2, '1', 'B', '', 1, 250.50, NULL),"
-      "(3, '1', 'C', '', 1, NULL, 'POA'), (4, '1', 'D', '', 1, 0.01, NULL)");
-  auto r = Call("GET", "/document_desk/totals/1");
-  ASSERT_EQ(r.status, 200);
-  EXPECT_NE(r.body.find("data-total=\"subtotal\">$350.51<"), std::string::npos) << r.body;
-  EXPECT_NE(r.body.find("data-total=\"gst\">$35.05<"), std::string::npos) << r.body;
-  EXPECT_NE(r.body.find("data-total=\"total\">$385.56<"), std::string::npos) << r.body;
-
-  auto empty = Call("GET", "/document_desk/totals/42");
-  EXPECT_NE(empty.body.find("data-total=\"total\">$0.00<"), std::string::npos);
-  EXPECT_EQ(Call("GET", "/document_desk/totals/abc").status, 400);
-}
-
 TEST_F(DocumentDeskTest, PdfFileSaysWhetherTheFileExists) {
   AddQuote(1, "Q 1", 2);
   db_->Exec(
