@@ -137,7 +137,9 @@ void Router::Dispatch(const Match& m, Request& req, ResponseWriter& w) {
     case Outcome::kMethodNotAllowed: w.WriteHeader(405); return;
     case Outcome::kNotFound: NotFound(w); return;
     case Outcome::kFound:
-      if (RefuseCrossSite(req, m.options.get_changes_state)) return WriteCrossSiteRefusal(w);
+      if (RefuseCrossSite(req, m.options.get_changes_state, m.options.links_from_elsewhere)) {
+        return WriteCrossSiteRefusal(w);
+      }
       for (auto& [k, v] : m.vars) req.vars[k] = v;
       (*m.handler)(req, w);
       return;

@@ -26,6 +26,10 @@ struct RouteOptions {
   // A GET of this route writes something (a file, a row), so another site's
   // page must not be able to trigger it either (see cross_site.h).
   bool get_changes_state = false;
+  // With get_changes_state: what the GET writes is only remade from stored
+  // data (a document's PDF), so a link on another site that the visitor
+  // follows may still open it; images, frames and scripts may not.
+  bool links_from_elsewhere = false;
   // The handler never blocks (no database, no body to wait for): it runs on
   // the I/O thread with its reply kept whole, so it answers even when every
   // worker is busy.
@@ -56,7 +60,7 @@ class Router {
 
   // Answers a request completely: 301 to the clean path, the handler, 405 with
   // an empty body or the 404 "404 page not found". A request that would
-  // change data and that a browser sent from another site's page gets the
+  // change data and that a browser sent from another origin's page gets the
   // 403 of cross_site.h instead of the handler.
   void Serve(Request& req, ResponseWriter& w) const {
     Dispatch(Find(req.method, req.path, req.raw_query), req, w);
