@@ -44,7 +44,8 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   r.Mount("/pdf/", http::FileServer("/pdf/", "webroot/pdf"), quick);
 
   // JSON API.
-  http::Router& api = r.Subrouter("/api/v1");
+  // Every body the JSON API reads whole is JSON (uploads stream theirs).
+  http::Router& api = r.Subrouter("/api/v1", /*json_body=*/true);
   api.Handle("/customers", kGet, Op(customer, &CustomerHandler::List));
   api.Handle("/customers", kPost, Op(customer, &CustomerHandler::Create));
   api.Handle("/customers/search", kGet, Op(customer, &CustomerHandler::Search));
