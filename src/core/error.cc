@@ -17,4 +17,9 @@ const Error& Canceled() {
   return kCanceled;
 }
 
+const Error& Busy() {
+  static const Error kBusy("the database is busy: no connection came free in time; try again shortly");
+  return kBusy;
+}
+
 }  // namespace kez

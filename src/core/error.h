@@ -1,6 +1,6 @@
 // Errors are values returned beside results; nothing in the data layer
 // throws. An empty Error means success. The distinguished errors (NoRows,
-// Canceled) are recognised by identity, so a message that merely reads the
+// Canceled, Busy) are recognised by identity, so a message that merely reads the
 // same never passes for them. Errors are immutable and cheap to copy, and so
 // safe to pass between threads.
 #pragma once
@@ -40,6 +40,9 @@ class Error {
 const Error& NoRows();
 // The context of a statement was cancelled before it finished.
 const Error& Canceled();
+// No database connection came free within the pool's acquire deadline: every
+// connection is busy, so the request is turned away rather than queued.
+const Error& Busy();
 
 // A value and the error beside it; the value is meaningful only when the
 // error is ok. Unpacks with structured bindings: auto [rows, err] = ...

@@ -1,11 +1,13 @@
 #include "handlers/attachments.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -58,11 +60,50 @@ std::string StoredName(int64_t seconds, std::string_view client_name, int attemp
   return name + FitFileName(clean, kMaxFileNameBytes - name.size());
 }
 
+// This machine's name as temporary names carry it ('/' and control
+// characters made '_'); "host" when it has none.
+const std::string& HostName() {
+  static const std::string kName = [] {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0 || buf[0] == '\0') return std::string("host");
+    std::string clean(buf);
+    for (char& c : clean) {
+      if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+    }
+    return clean;
+  }();
+  return kName;
+}
+
 // A name for an upload in progress that no other upload of this process
-// uses (one left by an earlier process is skipped when the name is taken).
+// uses (one left by an earlier process is skipped when the name is taken):
+// ".upload-<host>-<pid>-<n>". The host and process say whose it is, so a
+// server that shares the directory with others can tell its own leftovers.
 std::string TempName() {
   static std::atomic<uint64_t> counter{0};
-  return std::string(kTempPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  return std::string(kTempPrefix) + HostName() + "-" + std::to_string(::getpid()) + "-" +
+         std::to_string(++counter);
+}
+
+// An upload left this long without a write has been given up by whoever
+// wrote it: a body that stops coming is cut off long before.
+constexpr auto kAbandonedAfter = std::chrono::hours(1);
+
+// Whether the temporary file `name`, last written at `written`, belongs to
+// no upload in progress: its writer was a process of this machine that is
+// gone, or nothing has written to it for kAbandonedAfter. Uploads of other
+// servers sharing the directory (or of names in an older form, without a
+// host) are left alone until then.
+bool AbandonedUpload(std::string_view name, std::filesystem::file_time_type written) {
+  if (std::filesystem::file_time_type::clock::now() - written > kAbandonedAfter) return true;
+  name.remove_prefix(kTempPrefix.size());
+  size_t counter_dash = name.rfind('-');
+  if (counter_dash == std::string_view::npos || counter_dash == 0) return false;
+  size_t pid_dash = name.rfind('-', counter_dash - 1);
+  if (pid_dash == std::string_view::npos || name.substr(0, pid_dash) != HostName()) return false;
+  auto pid = ParseID(name.substr(pid_dash + 1, counter_dash - pid_dash - 1));
+  if (!pid || *pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH;
 }
 
 // Stores the upload whole under a free stored name and returns that name, or
@@ -220,8 +261,10 @@ void CheckAttachmentFiles(const Queries& queries, const Context& ctx) {
   for (; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.starts_with(kTempPrefix)) {
-      // An upload that never finished: nobody has seen it, so it goes.
-      if (fs::remove(it->path(), ec)) ++removed;
+      // An upload that never finished: nobody has seen it, so it goes, once
+      // it is sure that no server is still writing it.
+      auto written = it->last_write_time(ec);
+      if (!ec && AbandonedUpload(name, written) && fs::remove(it->path(), ec)) ++removed;
       ec.clear();
       continue;
     }

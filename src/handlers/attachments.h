@@ -38,7 +38,9 @@ class AttachmentHandler {
 std::unique_ptr<AttachmentHandler> NewAttachmentHandler(Queries& queries, const TemplateManager& tmpl);
 
 // The start-up check of the upload directory. Removes the temporary files of
-// uploads that never finished (the server ended mid-upload) and looks for
+// uploads that never finished (the server ended mid-upload): those of a
+// process of this machine that is gone, and any left unwritten for an hour;
+// uploads that other servers sharing the directory are writing stay. Looks for
 // stored files that no attachment row names (it ended between storing a file
 // and inserting its row); those are kept. What it found goes into one log
 // line; when all is in order it logs nothing.

@@ -188,7 +188,7 @@ void DocumentHandler::Get(http::Request& req, http::ResponseWriter& w) {
 
 void DocumentHandler::Create(http::Request& req, http::ResponseWriter& w) {
   DocumentRequest body;
-  if (!json::Decode(req.body, &body).ok()) return WriteError(w, 400, "Invalid JSON");
+  if (!json::Decode(req.body, &body, req.context()).ok()) return WriteError(w, 400, "Invalid JSON");
   if (body.type.empty()) return WriteError(w, 400, "Type is required");
   if (body.user_id == 0) return WriteError(w, 400, "User ID is required");
   if (body.kez_reference.empty()) return WriteError(w, 400, "KEZ Reference is required");
@@ -208,7 +208,7 @@ void DocumentHandler::Update(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidID);
   DocumentRequest body;
-  if (!json::Decode(req.body, &body).ok()) return WriteError(w, 400, "Invalid JSON");
+  if (!json::Decode(req.body, &body, req.context()).ok()) return WriteError(w, 400, "Invalid JSON");
   UpdateDocumentParams params;
   if (!FillParams(body, w, &params)) return;
   params.id = *id;

@@ -78,7 +78,7 @@ void EnquiryHandler::AnswerReadBack(const Context& ctx, int32_t id, int status, 
 
 void EnquiryHandler::Create(http::Request& req, http::ResponseWriter& w) {
   CreateEnquiryRequest body;
-  if (!json::Decode(req.body, &body).ok()) return WriteError(w, 400, "Invalid JSON");
+  if (!json::Decode(req.body, &body, req.context()).ok()) return WriteError(w, 400, "Invalid JSON");
   CreateEnquiryParams params;
   params.created = Timestamp::Now();
   CopyBody(body, &params);
@@ -93,7 +93,7 @@ void EnquiryHandler::Update(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kTexts.invalid_id);
   UpdateEnquiryRequest body;
-  if (!json::Decode(req.body, &body).ok()) return WriteError(w, 400, "Invalid JSON");
+  if (!json::Decode(req.body, &body, req.context()).ok()) return WriteError(w, 400, "Invalid JSON");
   UpdateEnquiryParams params;
   CopyBody(body, &params);
   params.submitted = body.submitted;
@@ -116,7 +116,7 @@ void EnquiryHandler::UpdateStatus(http::Request& req, http::ResponseWriter& w) {
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kTexts.invalid_id);
   EnquiryStatusRequest body;
-  if (!json::Decode(req.body, &body).ok()) return WriteError(w, 400, "Invalid JSON");
+  if (!json::Decode(req.body, &body, req.context()).ok()) return WriteError(w, 400, "Invalid JSON");
   const Context& ctx = req.context();
   if (Error err = queries_.UpdateEnquiryStatus(ctx, {body.status_id, *id}); !err.ok()) {
     return WriteError(w, 500, err.message());

@@ -1,9 +1,11 @@
 #include "handlers/list_tools.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/record.h"
 #include "handlers/csv.h"
 #include "handlers/reply.h"
@@ -15,42 +17,61 @@ namespace {
 // The enquiry pages' test for the archived view: exactly "true".
 bool ArchivedView(const http::Request& req) { return http::QueryValue(req, "archived") == "true"; }
 
-// Rows go to the writer one by one; it sends them in chunks as its buffer
-// fills, so the file never has to fit in memory.
-void StreamCSV(http::ResponseWriter& w, const std::string& file_name, kez::Export ex) {
+// The largest file an export makes; beyond it the list is to be narrowed.
+constexpr size_t kMaxExportBytes = 32 * 1024 * 1024;
+// The file goes to the writer in pieces of its flush size, so each wait on
+// the client is for one piece and a slow but steady reader gets it all.
+constexpr size_t kSendPiece = 64 * 1024;
+
+// The file is read whole into memory and the cursor closed before anything
+// is sent: a client that reads slowly, or not at all, then holds its worker
+// but never a database connection, and the database never waits on it.
+void SendCSV(http::ResponseWriter& w, const std::string& file_name, kez::Export ex) {
   if (!ex.error.ok()) return WriteError(w, 500, ex.error.message());
-  w.header().Set("Content-Type", "text/csv; charset=utf-8");
-  w.header().Set("Content-Disposition", "attachment; filename=\"" + file_name + "\"");
-  w.header().Set("X-Content-Type-Options", "nosniff");
-  w.header().Set("Cache-Control", "no-store");
-  std::string line(csv::kByteOrderMark);
+  std::string text(csv::kByteOrderMark);
   for (size_t i = 0; i < ex.columns.size(); ++i) {
-    if (i > 0) line.push_back(',');
-    csv::AppendField(&line, ex.columns[i].header);
+    if (i > 0) text.push_back(',');
+    csv::AppendField(&text, ex.columns[i].header);
   }
-  csv::EndRecord(&line);
+  csv::EndRecord(&text);
   std::vector<NullableString> cells(ex.columns.size());
   std::vector<FieldRef> dest;
   dest.reserve(cells.size());
   for (NullableString& cell : cells) dest.push_back(Ref(cell));
-  bool written = w.Write(line);
-  while (written && ex.rows->Next()) {
+  while (ex.rows->Next()) {
     if (Error scan = ex.rows->Scan(dest); !scan.ok()) {
       ex.rows->Close();
-      return w.Abandon();
+      return WriteError(w, 500, scan.message());
     }
-    line.clear();
     for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) line.push_back(',');
-      csv::AppendField(&line, cells[i].Valid ? std::string_view(cells[i].String) : std::string_view(),
+      if (i > 0) text.push_back(',');
+      csv::AppendField(&text, cells[i].Valid ? std::string_view(cells[i].String) : std::string_view(),
                        ex.columns[i].numeric ? csv::Kind::kNumber : csv::Kind::kText);
     }
-    csv::EndRecord(&line);
-    written = w.Write(line);
+    csv::EndRecord(&text);
+    if (text.size() > kMaxExportBytes) {
+      ex.rows->Close();
+      return WriteError(w, 500,
+                        "The export would be larger than " + std::to_string(kMaxExportBytes >> 20) +
+                            " MiB; narrow the list with a search or a type and export that");
+    }
   }
   Error close = ex.rows->Close();
-  if (!written) return;  // the client went away
-  if (!close.ok() || !ex.rows->Err().ok()) w.Abandon();
+  if (Error err = ex.rows->Err(); !err.ok()) return WriteError(w, 500, err.message());
+  if (!close.ok()) return WriteError(w, 500, close.message());
+  w.header().Set("Content-Type", "text/csv; charset=utf-8");
+  w.header().Set("Content-Disposition", "attachment; filename=\"" + file_name + "\"");
+  w.header().Set("X-Content-Type-Options", "nosniff");
+  w.header().Set("Cache-Control", "no-store");
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    if (!w.Write(rest.substr(0, kSendPiece))) {
+      Log("export " + file_name + ": the client stopped reading; the file was cut short with " +
+          std::to_string(rest.size()) + " of its " + std::to_string(text.size()) + " bytes unsent");
+      return;
+    }
+    rest.remove_prefix(std::min(rest.size(), kSendPiece));
+  }
 }
 
 void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count) {
@@ -96,15 +117,15 @@ void ListToolsHandler::Export(http::Request& req, http::ResponseWriter& w) {
   const Context& ctx = req.context();
   if (file == "enquiries.csv") {
     std::string search = http::QueryValue(req, "search");
-    if (!search.empty()) return StreamCSV(w, "enquiries-search.csv", exports_.SearchEnquiries(ctx, search));
+    if (!search.empty()) return SendCSV(w, "enquiries-search.csv", exports_.SearchEnquiries(ctx, search));
     bool archived = ArchivedView(req);
-    return StreamCSV(w, archived ? "enquiries-archived.csv" : "enquiries.csv",
-                     exports_.Enquiries(ctx, archived));
+    return SendCSV(w, archived ? "enquiries-archived.csv" : "enquiries.csv",
+                   exports_.Enquiries(ctx, archived));
   }
   if (file == "customers.csv") {
     std::string search = http::QueryValue(req, "search");
-    if (!search.empty()) return StreamCSV(w, "customers-search.csv", exports_.SearchCustomers(ctx, search));
-    return StreamCSV(w, "customers.csv", exports_.Customers(ctx));
+    if (!search.empty()) return SendCSV(w, "customers-search.csv", exports_.SearchCustomers(ctx, search));
+    return SendCSV(w, "customers.csv", exports_.Customers(ctx));
   }
   if (file == "documents.csv") {
     std::string type = http::QueryValue(req, "type");
@@ -112,9 +133,9 @@ void ListToolsHandler::Export(http::Request& req, http::ResponseWriter& w) {
       // The type names only letters; anything else finds no rows anyway.
       std::string name = "documents-";
       for (char c : type) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '-');
-      return StreamCSV(w, name + ".csv", exports_.DocumentsByType(ctx, type));
+      return SendCSV(w, name + ".csv", exports_.DocumentsByType(ctx, type));
     }
-    return StreamCSV(w, "documents.csv", exports_.Documents(ctx));
+    return SendCSV(w, "documents.csv", exports_.Documents(ctx));
   }
   WriteError(w, 404, "No such export");
 }

@@ -23,7 +23,9 @@ class ListToolsHandler {
   void Count(http::Request& req, http::ResponseWriter& w);
 
   // GET /export/{file}: enquiries.csv (archived=true, search), customers.csv
-  // (search) or documents.csv (type), streamed as the rows arrive.
+  // (search) or documents.csv (type). The file is made whole (up to a cap)
+  // and the database let go before it is sent; a client that stops reading
+  // is given up with a log line.
   void Export(http::Request& req, http::ResponseWriter& w);
 
  private:

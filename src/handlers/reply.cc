@@ -1,11 +1,16 @@
 #include "handlers/reply.h"
 
+#include "core/error.h"
 #include "core/integers.h"
 #include "http/form.h"
 
 namespace kez {
 
 void WriteError(http::ResponseWriter& w, int status, std::string_view message) {
+  if (status == 500 && message.data() == Busy().message().data()) {
+    status = 503;
+    w.header().Set("Retry-After", "5");
+  }
   w.header().Set("Content-Type", "text/plain; charset=utf-8");
   w.header().Set("X-Content-Type-Options", "nosniff");
   w.WriteHeader(status);

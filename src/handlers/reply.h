@@ -18,6 +18,10 @@
 namespace kez {
 
 // status, "text/plain; charset=utf-8", nosniff, the message and a line feed.
+// A 500 that passes on the message of Busy() (the message of that very
+// error value, as handlers pass err.message(); not a text that merely reads
+// the same) becomes 503 with Retry-After: no database connection came free
+// in time, and the client may try again.
 void WriteError(http::ResponseWriter& w, int status, std::string_view message);
 
 // The failure of a statement that writes what a client sent: text the

@@ -71,7 +71,8 @@ void ServeSearch(const http::Request& req, http::ResponseWriter& w, Run run) {
 template <class Params, class Run>
 void ServeJSONCreate(const http::Request& req, http::ResponseWriter& w, Run run) {
   Params params;
-  if (Error err = json::Decode(req.body, &params); !err.ok()) return WriteError(w, 400, err.message());
+  if (Error err = json::Decode(req.body, &params, req.context()); !err.ok())
+    return WriteError(w, 400, err.message());
   const Context& ctx = req.context();
   auto [result, err] = run(ctx, params);
   if (!err.ok()) return WriteWriteError(w, err);
@@ -85,7 +86,8 @@ void ServeJSONUpdate(const http::Request& req, http::ResponseWriter& w, const Re
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, texts.invalid_id);
   Params params;
-  if (Error err = json::Decode(req.body, &params); !err.ok()) return WriteError(w, 400, err.message());
+  if (Error err = json::Decode(req.body, &params, req.context()); !err.ok())
+    return WriteError(w, 400, err.message());
   params.id = *id;
   const Context& ctx = req.context();
   if (Error err = run(ctx, params); !err.ok()) return WriteWriteError(w, err);
@@ -105,7 +107,7 @@ inline bool ReadForm(const http::Request& req, http::ResponseWriter& w, http::Fo
 // with the JSON reader's message and returns false when it does not decode.
 template <class Params>
 bool DecodeJSONBody(const http::Request& req, http::ResponseWriter& w, Params* params) {
-  Error err = json::Decode(req.body, params);
+  Error err = json::Decode(req.body, params, req.context());
   if (err.ok()) return true;
   WriteError(w, 400, err.message());
   return false;

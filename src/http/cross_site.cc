@@ -62,13 +62,10 @@ bool IsSafeMethod(std::string_view method) {
 
 }  // namespace
 
-bool FromAnotherSite(const Headers& headers) {
+bool FromAnotherOrigin(const Headers& headers) {
   std::string_view site = headers.Get("Sec-Fetch-Site");
-  if (EqualsIgnoreCase(site, "cross-site")) return true;
-  if (EqualsIgnoreCase(site, "same-origin") || EqualsIgnoreCase(site, "same-site") ||
-      EqualsIgnoreCase(site, "none")) {
-    return false;
-  }
+  if (EqualsIgnoreCase(site, "cross-site") || EqualsIgnoreCase(site, "same-site")) return true;
+  if (EqualsIgnoreCase(site, "same-origin") || EqualsIgnoreCase(site, "none")) return false;
   if (!headers.Has("Origin")) return false;
   return !SameOrigin(headers.Get("Origin"), headers.Get("Host"));
 }
@@ -78,9 +75,12 @@ bool IsTopLevelNavigation(const Headers& headers) {
          EqualsIgnoreCase(headers.Get("Sec-Fetch-Dest"), "document");
 }
 
-bool RefuseCrossSite(const Request& req, bool get_changes_state) {
-  if (IsSafeMethod(req.method) && (!get_changes_state || IsTopLevelNavigation(req.headers))) return false;
-  return FromAnotherSite(req.headers);
+bool RefuseCrossSite(const Request& req, bool get_changes_state, bool links_from_elsewhere) {
+  if (IsSafeMethod(req.method)) {
+    if (!get_changes_state) return false;
+    if (links_from_elsewhere && IsTopLevelNavigation(req.headers)) return false;
+  }
+  return FromAnotherOrigin(req.headers);
 }
 
 void WriteCrossSiteRefusal(ResponseWriter& w) {

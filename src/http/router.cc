@@ -36,6 +36,7 @@ bool MethodAllowed(const std::vector<std::string>& methods, std::string_view met
 
 void Router::Handle(const std::string& pattern, std::vector<std::string> methods, HandlerFunc handler,
                     RouteOptions options) {
+  options.json_body = options.json_body || json_body_;
   Entry e{Entry::Kind::kRoute, {}, {}, std::move(methods), std::move(handler), options, nullptr};
   for (auto seg : SplitPath(pattern)) e.segments.emplace_back(seg);
   entries_.push_back(std::move(e));
@@ -46,9 +47,10 @@ void Router::Mount(std::string prefix, HandlerFunc handler, RouteOptions options
       Entry{Entry::Kind::kMount, {}, std::move(prefix), {}, std::move(handler), options, nullptr});
 }
 
-Router& Router::Subrouter(std::string prefix) {
+Router& Router::Subrouter(std::string prefix, bool json_body) {
   entries_.push_back(
       Entry{Entry::Kind::kSubrouter, {}, std::move(prefix), {}, {}, {}, std::make_unique<Router>()});
+  entries_.back().sub->json_body_ = json_body;
   return *entries_.back().sub;
 }
 
@@ -137,7 +139,9 @@ void Router::Dispatch(const Match& m, Request& req, ResponseWriter& w) {
     case Outcome::kMethodNotAllowed: w.WriteHeader(405); return;
     case Outcome::kNotFound: NotFound(w); return;
     case Outcome::kFound:
-      if (RefuseCrossSite(req, m.options.get_changes_state)) return WriteCrossSiteRefusal(w);
+      if (RefuseCrossSite(req, m.options.get_changes_state, m.options.links_from_elsewhere)) {
+        return WriteCrossSiteRefusal(w);
+      }
       for (auto& [k, v] : m.vars) req.vars[k] = v;
       (*m.handler)(req, w);
       return;

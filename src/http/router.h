@@ -26,6 +26,13 @@ struct RouteOptions {
   // A GET of this route writes something (a file, a row), so another site's
   // page must not be able to trigger it either (see cross_site.h).
   bool get_changes_state = false;
+  // With get_changes_state: what the GET writes is only remade from stored
+  // data (a document's PDF), so a link on another site that the visitor
+  // follows may still open it; images, frames and scripts may not.
+  bool links_from_elsewhere = false;
+  // The body is JSON for the JSON reader: it is held to the server's smaller
+  // JSON body limit. Routes of a subrouter made with json_body get it.
+  bool json_body = false;
   // The handler never blocks (no database, no body to wait for): it runs on
   // the I/O thread with its reply kept whole, so it answers even when every
   // worker is busy.
@@ -40,8 +47,9 @@ class Router {
               RouteOptions options = {});
   // A prefix entry for every method; the handler sees the whole request path.
   void Mount(std::string prefix, HandlerFunc handler, RouteOptions options = {});
-  // A prefix entry whose own routes are written relative to `prefix`.
-  Router& Subrouter(std::string prefix);
+  // A prefix entry whose own routes are written relative to `prefix`; with
+  // `json_body`, each of them is marked json_body.
+  Router& Subrouter(std::string prefix, bool json_body = false);
 
   enum class Outcome { kFound, kRedirect, kMethodNotAllowed, kNotFound };
   struct Match {
@@ -56,7 +64,7 @@ class Router {
 
   // Answers a request completely: 301 to the clean path, the handler, 405 with
   // an empty body or the 404 "404 page not found". A request that would
-  // change data and that a browser sent from another site's page gets the
+  // change data and that a browser sent from another origin's page gets the
   // 403 of cross_site.h instead of the handler.
   void Serve(Request& req, ResponseWriter& w) const {
     Dispatch(Find(req.method, req.path, req.raw_query), req, w);
@@ -79,6 +87,7 @@ class Router {
   bool FindIn(std::string_view method, std::string_view path, Match* match, bool* path_matched) const;
 
   std::vector<Entry> entries_;
+  bool json_body_ = false;
 };
 
 // Writes the standard not-found reply.

@@ -168,6 +168,18 @@ class Server::Impl {
         return;
       }
       if (shared_.stopping) return;
+      if (options_.max_connections > 0 && shared_.Count() >= options_.max_connections) {
+        // Accepted and closed at once: the client learns now, and this
+        // process keeps descriptors for its database and files.
+        beast::error_code ignored;
+        socket.close(ignored);
+        if (auto now = std::chrono::steady_clock::now(); now - cap_logged_at_ > std::chrono::minutes(1)) {
+          cap_logged_at_ = now;
+          shared_.Log("http: " + std::to_string(options_.max_connections) +
+                      " connections are open (MAX_CONNECTIONS); new ones are closed until some end");
+        }
+        return Accept();
+      }
       std::make_shared<Session>(std::move(socket), router_, workers_, options_, shared_)->Start();
       Accept();
     });
@@ -182,6 +194,9 @@ class Server::Impl {
   tcp::acceptor acceptor_;
   net::steady_timer stop_timer_;
   std::atomic<int> cut_short_{0};
+  // When the connection cap was last logged; only the accept chain, one
+  // completion at a time, touches it.
+  std::chrono::steady_clock::time_point cap_logged_at_{};
   WorkerPool workers_;
 };
 

@@ -45,6 +45,13 @@ struct ServerOptions {
   // Bodies that are read whole before the handler runs are refused above this
   // size (413); routes that stream their body have no limit.
   size_t body_limit = 64 * 1024 * 1024;
+  // The same for the routes marked json_body and for any body sent as
+  // application/json: what the JSON reader is given stays small.
+  size_t json_body_limit = 1024 * 1024;
+  // Connections open at once; past it a new connection is closed at once, so
+  // the process keeps descriptors for its database connections and files.
+  // Zero: no cap.
+  size_t max_connections = 0;
 };
 
 class Server {

@@ -196,6 +196,14 @@ void Session::StartRequest() {
 
   auto match = std::make_shared<Router::Match>(router_.Find(req->method, req->path, req->raw_query));
   bool has_body = header_parser_->chunked() || header_parser_->content_length().value_or(0) > 0;
+  // A request the router turns away (404, 405, a redirect) is answered
+  // without its body, and so is one whose announced body is too large: no
+  // 100 Continue, nothing read.
+  if (has_body && match->outcome != Router::Outcome::kFound) return AnswerUnread(req, match);
+  body_limit_ = BodyLimit(*req, *match);
+  if (!match->options.stream_body && header_parser_->content_length().value_or(0) > body_limit_) {
+    return Fail(413, "413 Request Entity Too Large");
+  }
   bool expect_continue = has_body && EqualsIgnoreCase(req->headers.Get("Expect"), "100-continue");
   auto go_on = [self = shared_from_this(), req, match] { self->ReadBody(req, match); };
   if (!expect_continue) return go_on();
@@ -298,6 +306,27 @@ void Session::Close() {
   stream_.close();
 }
 
+size_t Session::BodyLimit(const Request& req, const Router::Match& match) const {
+  if (match.options.json_body) return opts_.json_body_limit;
+  // A JSON body on any route goes to the JSON reader.
+  std::string_view type = req.headers.Get("Content-Type");
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  if (EqualsIgnoreCase(type, "application/json")) return opts_.json_body_limit;
+  return opts_.body_limit;
+}
+
+void Session::AnswerUnread(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match) {
+  keep_alive_ = false;  // the unread body stands where the next request would
+  RunHandler(*match, *req, /*buffered=*/true);
+  stream_.expires_after(opts_.io_timeout);
+  net::async_write(stream_, ReplyBuffers(), [self = shared_from_this()](beast::error_code ec, size_t) {
+    self->reply_.Clear();
+    if (ec) return self->Close();
+    self->Linger();
+  });
+}
+
 namespace {
 
 // Requests answered on the I/O thread: router misses, and routes that never
@@ -320,11 +349,8 @@ void Session::ReadBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Mat
     req->body_reader = std::make_unique<SessionBodyReader>(shared_from_this());
     return Handle(req, match);
   }
-  if (header_parser_->content_length().value_or(0) > opts_.body_limit) {
-    return Fail(413, "413 Request Entity Too Large");
-  }
   string_parser_.emplace(HeadOnly(std::move(*header_parser_)));
-  string_parser_->body_limit(opts_.body_limit);
+  string_parser_->body_limit(body_limit_);
   ReadWholeBody(std::move(req), std::move(match));
 }
 

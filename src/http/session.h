@@ -69,6 +69,10 @@ struct ServerShared {
     }
     if (last) last();
   }
+  size_t Count() {
+    std::lock_guard lock(mu);
+    return sessions.size();
+  }
   std::vector<std::shared_ptr<Session>> Live() {
     std::vector<std::shared_ptr<Session>> out;
     std::lock_guard lock(mu);
@@ -124,6 +128,12 @@ class Session : public std::enable_shared_from_this<Session> {
   void StartRequest();
 
   void ReadBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
+  // The most a body read whole may hold: the JSON limit for JSON routes and
+  // JSON bodies, else the general one.
+  size_t BodyLimit(const Request& req, const Router::Match& match) const;
+  // Answers a request whose body will not be read (the router's 404, 405 or
+  // redirect), then closes the connection after a linger.
+  void AnswerUnread(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
 
   // While a handler runs, a read on the idle socket notices a client that
   // goes away, so its request can be cancelled. Bytes of a pipelined next
@@ -176,6 +186,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<Context> current_ctx_;  // of the request being handled
   std::chrono::steady_clock::time_point body_start_;
   size_t body_bytes_ = 0;
+  size_t body_limit_ = 0;  // of the request being read
 };
 
 }  // namespace kez::http

@@ -1,8 +1,12 @@
 #include "json/reader.h"
 
+#include <deque>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/text.h"
 
@@ -11,30 +15,74 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Builds the document like nlohmann's own DOM parser, but refuses nesting
-// beyond kMaxDepth and keeps the parser's message instead of throwing.
-class DepthLimitedSax {
- public:
-  explicit DepthLimitedSax(Json& root) : dom_(root, /*allow_exceptions=*/false) {}
+// How often (in parser events) the decoder asks whether its request was
+// cancelled: often enough to stop within a fraction of a millisecond.
+constexpr unsigned kCancelCheckEvery = 1024;
 
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
-  bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-  bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-  bool number_float(Json::number_float_t v, const Json::string_t& s) { return dom_.number_float(v, s); }
-  bool string(Json::string_t& v) { return dom_.string(v); }
-  bool binary(Json::binary_t& v) { return dom_.binary(v); }
-  bool key(Json::string_t& v) { return dom_.key(v); }
-  bool start_object(std::size_t n) { return Enter() && dom_.start_object(n); }
-  bool end_object() {
-    --depth_;
-    return dom_.end_object();
+// Decodes straight from the parser's events. The members of the body's
+// object that name a field of the record are kept (each exact key once, at
+// its first place, holding its last value, as a JSON object would); the
+// others are parsed and dropped without being built, so memory follows the
+// record's fields rather than the body. Values are built like nlohmann's own
+// DOM parser's, except that an object finds its members through a hash
+// index: a body of N keys costs N steps, not N². Nesting beyond kMaxDepth,
+// a parse error and a cancelled context stop the parse with their message.
+class RecordSax {
+ public:
+  struct Member {
+    std::string key;
+    const FieldInfo* field;
+    Json value;
+  };
+
+  RecordSax(const RecordInfo& info, const Context& ctx) : ctx_(ctx) {
+    exact_.reserve(info.fields.size());
+    folded_.reserve(info.fields.size());
+    for (const FieldInfo& f : info.fields) {
+      exact_.emplace(f.json_key, &f);
+      folded_.emplace(ToLowerAscii(f.json_key), &f);  // the first field of each folded key wins
+    }
   }
-  bool start_array(std::size_t n) { return Enter() && dom_.start_array(n); }
-  bool end_array() {
-    --depth_;
-    return dom_.end_array();
+
+  bool null() { return Value(Json(nullptr)); }
+  bool boolean(bool v) { return Value(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return Value(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Value(Json(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return Value(Json(v)); }
+  bool string(Json::string_t& v) { return Value(Json(std::move(v))); }
+  bool binary(Json::binary_t& v) { return Value(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return Open(Json::value_t::object); }
+  bool start_array(std::size_t) { return Open(Json::value_t::array); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool key(Json::string_t& k) {
+    if (!Tick()) return false;
+    if (skip_depth_ > 0) return true;
+    if (!frames_.empty()) {
+      Frame& f = frames_.back();
+      // The object's own list: its inserts and look-ups would search it.
+      auto& members =
+          static_cast<std::vector<Json::object_t::value_type>&>(*f.node->get_ptr<Json::object_t*>());
+      auto [it, added] = f.index.try_emplace(k, members.size());
+      if (added) members.emplace_back(std::move(k), nullptr);
+      f.next = &members[it->second].second;
+      *f.next = nullptr;  // a repeated key's later value replaces the earlier one
+      return true;
+    }
+    // A member of the body's object.
+    const FieldInfo* field = FindField(k);
+    if (field == nullptr) {
+      skip_next_ = true;
+      return true;
+    }
+    auto [it, added] = member_index_.try_emplace(k, members_.size());
+    if (added) members_.push_back(Member{std::move(k), field, nullptr});
+    member_value_ = &members_[it->second].value;
+    *member_value_ = nullptr;
+    return true;
   }
+
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
     std::string what = ex.what();
     // Drop the library's "[json.exception.parse_error.101] " tag.
@@ -46,23 +94,126 @@ class DepthLimitedSax {
   }
 
   const Error& error() const { return error_; }
+  // The JSON type of the body's value (null when there was none).
+  Json::value_t root_type() const { return root_type_; }
+  // The record's members in the order of their first appearance; deque: a
+  // member's value stays in place while later members are added.
+  const std::deque<Member>& members() const { return members_; }
 
  private:
-  bool Enter() {
-    if (++depth_ > kMaxDepth) {
-      error_ = Error("json: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+  struct Frame {
+    Json* node;                                     // the object or array being filled
+    std::unordered_map<std::string, size_t> index;  // an object's members by key
+    Json* next = nullptr;                           // where an object's next value goes
+  };
+
+  const FieldInfo* FindField(const std::string& key) {
+    if (auto it = exact_.find(key); it != exact_.end()) return it->second;
+    folded_key_.assign(key);
+    for (char& c : folded_key_) c = ToLowerAscii(c);
+    if (auto it = folded_.find(folded_key_); it != folded_.end()) return it->second;
+    return nullptr;
+  }
+
+  bool Tick() {
+    if (++events_ % kCancelCheckEvery == 0 && ctx_.Done()) {
+      error_ = ctx_.Err();
       return false;
     }
     return true;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  // Where a value that starts now goes: nullptr when it is dropped (skip
+  // says so) or is the body's own value.
+  Json* Place(bool* skip) {
+    *skip = false;
+    if (skip_depth_ > 0 || skip_next_) {
+      skip_next_ = false;
+      *skip = true;
+      return nullptr;
+    }
+    if (!frames_.empty()) {
+      Frame& f = frames_.back();
+      if (f.node->is_array()) {
+        f.node->get_ptr<Json::array_t*>()->emplace_back(nullptr);
+        return &f.node->back();
+      }
+      return f.next;
+    }
+    if (member_value_ != nullptr) return std::exchange(member_value_, nullptr);
+    return nullptr;
+  }
+
+  bool Value(Json v) {
+    if (!Tick()) return false;
+    bool skip = false;
+    Json* place = Place(&skip);
+    if (skip) return true;
+    if (place != nullptr) {
+      *place = std::move(v);
+    } else if (!root_seen_) {
+      root_seen_ = true;
+      root_type_ = v.type();
+    }
+    return true;
+  }
+
+  bool Open(Json::value_t type) {
+    if (!Tick()) return false;
+    if (++depth_ > kMaxDepth) {
+      error_ = Error("json: nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+      return false;
+    }
+    bool skip = false;
+    Json* place = Place(&skip);
+    if (skip) {
+      ++skip_depth_;
+      return true;
+    }
+    if (place != nullptr) {
+      *place = Json(type);
+      frames_.push_back(Frame{place, {}, nullptr});
+      return true;
+    }
+    if (!root_seen_) {
+      root_seen_ = true;
+      root_type_ = type;
+      // The members of the body's object come through key(); anything
+      // inside another kind of body is of no use.
+      if (type != Json::value_t::object) ++skip_depth_;
+    }
+    return true;
+  }
+
+  bool Close() {
+    --depth_;
+    if (skip_depth_ > 0) {
+      --skip_depth_;
+    } else if (!frames_.empty()) {
+      frames_.pop_back();
+    }
+    return true;
+  }
+
+  const Context& ctx_;
+  std::unordered_map<std::string_view, const FieldInfo*> exact_;
+  std::unordered_map<std::string, const FieldInfo*> folded_;
+  std::string folded_key_;
+  std::deque<Member> members_;
+  std::unordered_map<std::string, size_t> member_index_;
+  Json* member_value_ = nullptr;  // after a member's key: where its value goes
+  bool skip_next_ = false;        // after an unknown member's key: its value is dropped
+  int skip_depth_ = 0;            // containers open inside a dropped value
+  std::vector<Frame> frames_;
   int depth_ = 0;
+  unsigned events_ = 0;
+  bool root_seen_ = false;
+  Json::value_t root_type_ = Json::value_t::null;
   Error error_;
 };
 
-std::string_view JsonType(const Json& v) {
-  switch (v.type()) {
+std::string_view JsonType(Json::value_t type) {
+  switch (type) {
     case Json::value_t::object: return "object";
     case Json::value_t::array: return "array";
     case Json::value_t::string: return "string";
@@ -74,7 +225,8 @@ std::string_view JsonType(const Json& v) {
 
 Error WrongType(std::string_view member, std::string_view expected, const Json& got) {
   return Error("json: member \"" + std::string(member) + "\": expected " + std::string(expected) + ", got " +
-               std::string(JsonType(got)) + (got.is_primitive() && !got.is_string() ? " " + got.dump() : ""));
+               std::string(JsonType(got.type())) +
+               (got.is_primitive() && !got.is_string() ? " " + got.dump() : ""));
 }
 
 template <class Int>
@@ -182,33 +334,21 @@ Error DecodeField(std::string_view member, const Json& v, FieldRef f) {
   return Error("json: member \"" + std::string(member) + "\": unsupported field kind");
 }
 
-const FieldInfo* FindField(const RecordInfo& info, std::string_view key) {
-  for (const FieldInfo& f : info.fields) {
-    if (f.json_key == key) return &f;
-  }
-  for (const FieldInfo& f : info.fields) {
-    if (EqualsIgnoreCase(f.json_key, key)) return &f;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-Error Decode(std::string_view body, const RecordInfo& info, void* record) {
-  Json doc;
-  DepthLimitedSax sax(doc);
+Error Decode(std::string_view body, const RecordInfo& info, void* record, const Context& ctx) {
+  RecordSax sax(info, ctx);
   bool parsed = Json::sax_parse(body.begin(), body.end(), &sax, nlohmann::detail::input_format_t::json,
                                 /*strict=*/false);
   if (!parsed) return sax.error().ok() ? Error("json: cannot parse the body") : sax.error();
-  if (doc.is_null()) return {};
-  if (!doc.is_object()) {
+  if (sax.root_type() == Json::value_t::null) return {};
+  if (sax.root_type() != Json::value_t::object) {
     return Error("json: expected an object for " + std::string(info.name) + ", got " +
-                 std::string(JsonType(doc)));
+                 std::string(JsonType(sax.root_type())));
   }
-  for (const auto& [key, value] : doc.items()) {
-    const FieldInfo* f = FindField(info, key);
-    if (f == nullptr || value.is_null()) continue;
-    if (Error err = DecodeField(f->json_key, value, f->In(record)); !err.ok()) return err;
+  for (const RecordSax::Member& m : sax.members()) {
+    if (m.value.is_null()) continue;
+    if (Error err = DecodeField(m.field->json_key, m.value, m.field->In(record)); !err.ok()) return err;
   }
   return {};
 }

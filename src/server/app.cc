@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <thread>
@@ -54,6 +55,45 @@ sales::DeskSettings SaleSettings() {
   return settings;
 }
 
+// A whole-number setting from `minimum` to `maximum`; start-up ends when it
+// is not one.
+size_t CountSetting(const std::string& name, size_t default_value, size_t minimum, size_t maximum,
+                    std::string_view unit) {
+  std::string text = getEnv(name, "");
+  if (text.empty()) return default_value;
+  auto value = ParseCount(text, maximum);
+  if (!value || *value < minimum) {
+    Fatal("Invalid " + name + " \"" + text + "\": expected a whole number of " + std::string(unit) +
+          " from " + std::to_string(minimum) + " to " + std::to_string(maximum));
+  }
+  return *value;
+}
+
+// The descriptors this process may open (its soft limit).
+size_t DescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  return static_cast<size_t>(limit.rlim_cur);
+}
+
+// Descriptors kept back from client connections: the database pool and its
+// kills, uploads and PDFs being written, files served, the log.
+constexpr size_t kReservedDescriptors = 128;
+
+// MAX_CONNECTIONS, by default what the descriptor limit leaves after the
+// reserve (at least 16).
+size_t MaxConnectionsSetting() {
+  size_t limit = DescriptorLimit();
+  size_t fallback = limit > kReservedDescriptors + 16 ? limit - kReservedDescriptors : 16;
+  size_t value = CountSetting("MAX_CONNECTIONS", fallback, 1, 1 << 24, "connections");
+  if (value > fallback) {
+    Log("MAX_CONNECTIONS " + std::to_string(value) + " leaves fewer than " +
+        std::to_string(kReservedDescriptors) + " of the " + std::to_string(limit) +
+        " descriptors this process may open for its database and files");
+  }
+  return value;
+}
+
 std::string PdfOutputDirSetting() { return getEnv("PDF_OUTPUT_DIR", "webroot/pdf"); }
 
 struct StopReport {
@@ -95,8 +135,13 @@ StopReport Serve() {
   config.database = getEnv("DB_NAME", "kez");
   config.read_timeout = SecondsSetting("DB_READ_TIMEOUT", 30, 1);
   config.write_timeout = SecondsSetting("DB_WRITE_TIMEOUT", 30, 1);
+  config.acquire_timeout = std::chrono::seconds(SecondsSetting("DB_ACQUIRE_TIMEOUT", 5, 1));
   http::ServerOptions options;
   options.shutdown_timeout = std::chrono::seconds(SecondsSetting("SHUTDOWN_TIMEOUT", 10, 0));
+  options.json_body_limit =
+      CountSetting("MAX_JSON_BODY", options.json_body_limit, 1024, options.body_limit, "bytes");
+  options.min_body_rate = CountSetting("MIN_BODY_RATE", options.min_body_rate, 1, 1 << 30, "bytes a second");
+  options.max_connections = MaxConnectionsSetting();
   options.log = [](std::string_view line) { Log(line); };
   std::string listen_address = getEnv("LISTEN_ADDRESS", "");
 

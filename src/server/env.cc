@@ -86,6 +86,17 @@ std::optional<unsigned> ParseSeconds(std::string_view text) {
   return value;
 }
 
+std::optional<size_t> ParseCount(std::string_view text, size_t max) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<size_t>(c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
 bool LoadDotEnv(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

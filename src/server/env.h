@@ -1,6 +1,7 @@
 // Settings from the environment, optionally completed from a `.env` file.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ std::optional<std::map<std::string, std::string>> ParseDotEnv(std::string_view t
 // A whole number of seconds as settings write it ("30"); nullopt when the
 // text is not one or exceeds a day.
 std::optional<unsigned> ParseSeconds(std::string_view text);
+
+// A whole number as settings write it ("1048576"), from 0 to `max`; nullopt
+// when the text is not one or exceeds `max`.
+std::optional<size_t> ParseCount(std::string_view text, size_t max);
 
 // Loads `path` into the environment without overriding variables that are
 // already set (even to the empty string). Returns false, applying nothing,

@@ -36,12 +36,16 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   const http::RouteOptions upload{.stream_body = true};
   // Answered on the I/O thread, never waiting for a worker.
   const http::RouteOptions quick{.no_worker = true};
+  // The form routes answer GET as they answer POST: a GET with the fields in
+  // its query adds or changes a row, so only this server's pages may send it.
+  const http::RouteOptions writes_on_get{.get_changes_state = true};
 
   r.Mount("/static/", http::FileServer("/static/", "static"), quick);
   r.Mount("/pdf/", http::FileServer("/pdf/", "webroot/pdf"), quick);
 
   // JSON API.
-  http::Router& api = r.Subrouter("/api/v1");
+  // Every body the JSON API reads whole is JSON (uploads stream theirs).
+  http::Router& api = r.Subrouter("/api/v1", /*json_body=*/true);
   api.Handle("/customers", kGet, Op(customer, &CustomerHandler::List));
   api.Handle("/customers", kPost, Op(customer, &CustomerHandler::Create));
   api.Handle("/customers/search", kGet, Op(customer, &CustomerHandler::Search));
@@ -137,43 +141,44 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   r.Handle("/documents/search", kGet, Op(page, &PageHandler::DocumentsSearch));
   r.Handle("/documents/view/{id}", kGet, Op(page, &PageHandler::DocumentsView));
   r.Handle("/documents/{id}", kGet, Op(page, &PageHandler::DocumentsShow));
-  // Writes the PDF file it answers with.
+  // Writes the PDF file it answers with, remade from the stored document.
   r.Handle("/documents/pdf/{id}", kGet, Op(document, &DocumentHandler::GeneratePDF),
-           {.get_changes_state = true});
+           {.get_changes_state = true, .links_from_elsewhere = true});
 
   // Form and fragment routes.
   r.Handle("/addresses", kGet, Op(address, &AddressHandler::List));
   r.Handle("/addresses/view/{id}", kGet, Op(address, &AddressHandler::Get));
-  r.Handle("/addresses/add/{customerid}", kGetPost, Op(address, &AddressHandler::Create));
+  r.Handle("/addresses/add/{customerid}", kGetPost, Op(address, &AddressHandler::Create), writes_on_get);
   r.Handle("/addresses/add_another/{increment}", kGet, Op(address, &AddressHandler::AddAnother));
   r.Handle("/addresses/remove_another/{increment}", kGet, Op(address, &AddressHandler::RemoveAnother));
-  r.Handle("/addresses/edit/{id}", kGetPost, Op(address, &AddressHandler::Update));
+  r.Handle("/addresses/edit/{id}", kGetPost, Op(address, &AddressHandler::Update), writes_on_get);
   r.Handle("/addresses/customer_addresses/{customerID}", kGet,
            Op(address, &AddressHandler::CustomerAddresses));
   r.Handle("/attachments", kGet, Op(attachment, &AttachmentHandler::List));
   r.Handle("/attachments/view/{id}", kGet, Op(attachment, &AttachmentHandler::Get));
   r.Handle("/attachments/archived", kGet, Op(attachment, &AttachmentHandler::Archived));
-  r.Handle("/attachments/add", kGetPost, Op(attachment, &AttachmentHandler::Create), upload);
-  r.Handle("/attachments/edit/{id}", kGetPost, Op(attachment, &AttachmentHandler::Update));
+  r.Handle("/attachments/add", kGetPost, Op(attachment, &AttachmentHandler::Create),
+           {.stream_body = true, .get_changes_state = true});
+  r.Handle("/attachments/edit/{id}", kGetPost, Op(attachment, &AttachmentHandler::Update), writes_on_get);
   r.Handle("/attachments/delete/{id}", kPost, Op(attachment, &AttachmentHandler::Delete));
   r.Handle("/countries", kGet, Op(country, &CountryHandler::List));
   r.Handle("/countries/view/{id}", kGet, Op(country, &CountryHandler::Get));
-  r.Handle("/countries/add", kGetPost, Op(country, &CountryHandler::Create));
-  r.Handle("/countries/edit/{id}", kGetPost, Op(country, &CountryHandler::Update));
+  r.Handle("/countries/add", kGetPost, Op(country, &CountryHandler::Create), writes_on_get);
+  r.Handle("/countries/edit/{id}", kGetPost, Op(country, &CountryHandler::Update), writes_on_get);
   r.Handle("/countries/delete/{id}", kPost, Op(country, &CountryHandler::Delete));
   r.Handle("/countries/complete_country", kGet, Op(country, &CountryHandler::CompleteCountry));
   r.Handle("/statuses", kGet, Op(status, &StatusHandler::List));
   r.Handle("/statuses/view/{id}", kGet, Op(status, &StatusHandler::Get));
-  r.Handle("/statuses/add", kGetPost, Op(status, &StatusHandler::Create));
-  r.Handle("/statuses/edit/{id}", kGetPost, Op(status, &StatusHandler::Update));
+  r.Handle("/statuses/add", kGetPost, Op(status, &StatusHandler::Create), writes_on_get);
+  r.Handle("/statuses/edit/{id}", kGetPost, Op(status, &StatusHandler::Update), writes_on_get);
   r.Handle("/statuses/delete/{id}", kPost, Op(status, &StatusHandler::Delete));
   r.Handle("/statuses/json_list/{selectedId}", kGet, Op(status, &StatusHandler::JsonList));
   r.Handle("/line_items/ajax_add", kPost, Op(line_item, &LineItemHandler::AjaxAdd));
   r.Handle("/line_items/ajax_edit", kPost, Op(line_item, &LineItemHandler::AjaxEdit));
   r.Handle("/line_items/ajax_delete/{id}", kPost, Op(line_item, &LineItemHandler::AjaxDelete));
   r.Handle("/line_items/get_table/{documentID}", kGet, Op(line_item, &LineItemHandler::GetTable));
-  r.Handle("/line_items/edit/{id}", kGetPost, Op(line_item, &LineItemHandler::Update));
-  r.Handle("/line_items/add/{documentID}", kGetPost, Op(line_item, &LineItemHandler::Create));
+  r.Handle("/line_items/edit/{id}", kGetPost, Op(line_item, &LineItemHandler::Update), writes_on_get);
+  r.Handle("/line_items/add/{documentID}", kGetPost, Op(line_item, &LineItemHandler::Create), writes_on_get);
 
   // Record-changing routes at the root; they share paths with the pages and
   // differ by method, so they come after them.

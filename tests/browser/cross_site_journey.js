@@ -1,9 +1,11 @@
 // A visitor who is using kez opens a page of another site, which tries to
 // change data through the visitor's browser: form posts that create a
 // customer and a country and delete a line item, a no-cors fetch that adds a
-// line item, and an image whose address writes a quote's PDF. Nothing
-// changes. A link on that site that the visitor follows still opens the PDF,
-// and kez's own pages still make the same changes.
+// line item, an image whose address adds a country through a form route that
+// writes on GET, and an image whose address writes a quote's PDF. Nothing
+// changes, and neither does it when the page is on another port of the same
+// host (same-site). A link on that site that the visitor follows still opens
+// the PDF, and kez's own pages still make the same changes.
 'use strict';
 const { runJourney, expect } = require('./harness');
 
@@ -36,11 +38,13 @@ async function attack() {
     method: 'POST', mode: 'no-cors',
     body: new URLSearchParams({ document_id: '3', title: 'Planted item' }),
   }).catch(() => {});
-  await new Promise((resolve) => {
-    const img = new Image();
-    img.onload = img.onerror = resolve;
-    img.src = '${target}/documents/pdf/3';
-  });
+  for (const src of ['${target}/countries/add?name=Imageland', '${target}/documents/pdf/3']) {
+    await new Promise((resolve) => {
+      const img = new Image();
+      img.onload = img.onerror = resolve;
+      img.src = src;
+    });
+  }
   document.title = 'done';
 }
 attack();
@@ -68,6 +72,9 @@ runJourney('cross_site', async ({ context, base, server }) => {
     res.end(attackPage(base, lineItemID));
   });
   await new Promise((resolve) => otherSite.listen(0, '127.0.0.1', resolve));
+  // The same page on another port of localhost: the browser calls it same-site.
+  const samePort = http.createServer(otherSite.listeners('request')[0]);
+  await new Promise((resolve) => samePort.listen(0, 'localhost', resolve));
   const otherBrowser = await chromium.launch({
     executablePath: process.env.KEZ_CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox', '--headless', '--disable-gpu',
@@ -75,27 +82,33 @@ runJourney('cross_site', async ({ context, base, server }) => {
   });
   try {
 
-  // 1. The other site's attempts change nothing. Its page is not watched for
-  // errors: the refusals are errors to it.
+  // 1. The other site's attempts change nothing, nor do those of a page on
+  // another port of this host. Their pages are not watched for errors: the
+  // refusals are errors to them.
   const before = await snapshot();
-  const other = await otherBrowser.newPage();
-  const answered = [];
-  other.on('response', (r) => {
-    if (r.url().startsWith(base)) answered.push(`${r.request().method()} ${r.url().slice(base.length)} ${r.status()}`);
-  });
-  other.on('requestfailed', (r) => answered.push(`failed ${r.method()} ${r.url()} ${r.failure()?.errorText}`));
-  await other.goto(`http://127.0.0.1:${otherSite.address().port}/`);
-  await other.waitForFunction(() => document.title === 'done', null, { timeout: 30000 });
-  const after = await snapshot();
-  for (const key of Object.keys(before)) {
-    expect(JSON.stringify(after[key]) === JSON.stringify(before[key]),
-      `another site changed ${key}; the server answered:\n${answered.join('\n')}`);
+  let other;
+  for (const attacker of [`http://127.0.0.1:${otherSite.address().port}/`,
+    `http://localhost:${samePort.address().port}/`]) {
+    other = await otherBrowser.newPage();
+    const answered = [];
+    other.on('response', (r) => {
+      if (r.url().startsWith(base)) answered.push(`${r.request().method()} ${r.url().slice(base.length)} ${r.status()}`);
+    });
+    other.on('requestfailed', (r) => answered.push(`failed ${r.method()} ${r.url()} ${r.failure()?.errorText}`));
+    await other.goto(attacker);
+    await other.waitForFunction(() => document.title === 'done', null, { timeout: 30000 });
+    const after = await snapshot();
+    for (const key of Object.keys(before)) {
+      expect(JSON.stringify(after[key]) === JSON.stringify(before[key]),
+        `${attacker} changed ${key}; the server answered:\n${answered.join('\n')}`);
+    }
+    // The images' answers may be hidden from the page (the browser blocks
+    // them as no image); the snapshot above shows that nothing was written.
+    const posts = answered.filter((a) => a.startsWith('POST')).sort().join('\n');
+    expect(posts === ['POST /countries/add 403', 'POST /customers 403', 'POST /line_items/ajax_add 403',
+      `POST /line_items/ajax_delete/${lineItemID} 403`].join('\n'),
+    `each form post and fetch of ${attacker} is refused:\n${posts}`);
   }
-  // The image's answer is hidden from the page (the browser blocks it as no
-  // image); the PDF directory above shows that nothing was written.
-  const posts = answered.filter((a) => a.startsWith('POST')).sort().join('\n');
-  expect(posts === ['POST /countries/add 403', 'POST /customers 403', 'POST /line_items/ajax_add 403',
-    `POST /line_items/ajax_delete/${lineItemID} 403`].join('\n'), `each form post and fetch is refused:\n${posts}`);
 
   // 2. A link on the other site that the visitor follows opens the PDF.
   await Promise.all([other.waitForURL(`${base}/documents/view/3`), other.click('#open-pdf')]);
@@ -103,6 +116,7 @@ runJourney('cross_site', async ({ context, base, server }) => {
   } finally {
     await otherBrowser.close();
     otherSite.close();
+    samePort.close();
   }
 
   // 3. kez's own pages make the same changes.

@@ -268,18 +268,42 @@ TEST_F(AttachmentsTest, StartUpReportsFilesWithoutRowsAndRemovesUnfinishedUpload
   ASSERT_EQ(UploadFile("listed.txt", "listed").status, 201);
   const std::string listed = Column(1, "file");
   // What a crash leaves: a whole file whose row was never inserted, and
-  // uploads still being written.
+  // uploads still being written. The directory may be shared with other
+  // servers: their uploads in progress stay until they have been left
+  // unwritten for an hour.
   std::ofstream(Dir() / "1700000000_no-row.txt") << "orphan";
   std::ofstream(Dir() / "1700000001_line\nbreak.txt") << "orphan";
-  std::ofstream(Dir() / ".upload-4242-1") << "half of";
-  std::ofstream(Dir() / ".upload-4242-2") << "half of";
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const std::string here = ".upload-" + std::string(host) + "-";
+  const std::string gone_pid = "4194305";  // above any pid the kernel gives
+  const std::string live_pid = std::to_string(getpid());
+  struct Temp {
+    std::string name;
+    bool old;  // last written two hours ago
+    bool removed;
+  } temps[] = {
+      {here + gone_pid + "-1", false, true},        // this machine, its writer gone
+      {here + live_pid + "-2", false, false},       // this machine, its writer still running
+      {here + live_pid + "-3", true, true},         // ... but left unwritten for two hours
+      {".upload-other-host-4242-1", false, false},  // another server's upload in progress
+      {".upload-other-host-4242-2", true, true},    // another server's, abandoned
+      {".upload-4242-1", false, false},             // an older form without the host
+      {".upload-4242-2", true, true},
+  };
+  for (const Temp& t : temps) {
+    std::ofstream(Dir() / t.name) << "half of";
+    if (t.old) fs::last_write_time(Dir() / t.name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
   RestartServer();
   std::string log = server_->Log();
   std::smatch m;
   ASSERT_TRUE(std::regex_search(log, m, std::regex("Checked webroot/attachments_files: ([^\n]*)"))) << log;
   EXPECT_EQ(m[1].str(),
             "2 file(s) with no attachment row, kept (1700000000_no-row.txt, 1700000001_line?break.txt); "
-            "2 unfinished upload(s) removed");
+            "4 unfinished upload(s) removed");
+  for (const Temp& t : temps) EXPECT_EQ(fs::exists(Dir() / t.name), !t.removed) << t.name;
+  for (const Temp& t : temps) fs::remove(Dir() / t.name);
   EXPECT_EQ(StoredNames(),
             (std::vector<std::string>{"1700000000_no-row.txt", "1700000001_line\nbreak.txt", listed}));
 

@@ -31,7 +31,8 @@ TEST(CrossSiteTest, WhereARequestComesFrom) {
       {"fetch metadata: cross-site", {{"Sec-Fetch-Site", "cross-site"}}, true},
       {"fetch metadata in capitals", {{"Sec-Fetch-Site", "Cross-Site"}}, true},
       {"fetch metadata: same-origin", {{"Sec-Fetch-Site", "same-origin"}}, false},
-      {"fetch metadata: same-site", {{"Sec-Fetch-Site", "same-site"}}, false},
+      // Another port or subdomain of this host may be another party's page.
+      {"fetch metadata: same-site", {{"Sec-Fetch-Site", "same-site"}}, true},
       {"fetch metadata: typed into the address bar", {{"Sec-Fetch-Site", "none"}}, false},
       {"fetch metadata wins over a foreign Origin",
        {{"Sec-Fetch-Site", "same-origin"}, {"Origin", "http://evil.example"}, {"Host", "kez.example"}},
@@ -77,7 +78,7 @@ TEST(CrossSiteTest, WhereARequestComesFrom) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(FromAnotherSite(MakeRequest("POST", c.headers).headers), c.another_site);
+    EXPECT_EQ(FromAnotherOrigin(MakeRequest("POST", c.headers).headers), c.another_site);
   }
 }
 
@@ -110,13 +111,84 @@ TEST(CrossSiteTest, WhatIsRefused) {
       {"writing GET as another site's image", "GET", true, kImage, true},
       {"writing GET in another site's frame", "GET", true, kFrame, true},
       {"writing GET fetched by another site", "GET", true, kCrossSite, true},
-      {"writing GET as a link followed from another site", "GET", true, kLinkFollowed, false},
+      {"writing GET as a link followed from another site", "GET", true, kLinkFollowed, true},
       {"writing GET from this site", "GET", true, kSameOrigin, false},
       {"writing GET without browser headers", "GET", true, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(RefuseCrossSite(MakeRequest(c.method, c.headers), c.get_changes_state), c.refused);
+  }
+}
+
+// Who may send what to each kind of route. "Own" is this server's origin
+// (Host kez.example:8080); "port" is the same host on another port, which a
+// browser calls same-site.
+TEST(CrossSiteTest, MethodSiteOriginAndRouteKind) {
+  enum Kind { kReads, kWrites, kWritesOnGet, kRemakesOnGet };
+  constexpr const char* kOwn = "http://kez.example:8080";
+  constexpr const char* kPort = "http://kez.example:9090";
+  constexpr const char* kOther = "https://evil.example";
+  struct Case {
+    std::string method;
+    const char* site;    // Sec-Fetch-Site; nullptr when not sent
+    const char* origin;  // nullptr when not sent
+    Kind kind;
+    bool link;  // a top-level navigation (Sec-Fetch-Mode navigate, Dest document)
+    bool refused;
+  } cases[] = {
+      // Reading routes answer everyone.
+      {"GET", "cross-site", kOther, kReads, false, false},
+      {"GET", "same-site", kPort, kReads, false, false},
+      {"GET", nullptr, kOther, kReads, false, false},
+      // Routes that write on POST, PUT, DELETE.
+      {"POST", "same-origin", kOwn, kWrites, false, false},
+      {"POST", nullptr, nullptr, kWrites, false, false},
+      {"POST", nullptr, kOwn, kWrites, false, false},
+      {"POST", "none", nullptr, kWrites, false, false},
+      {"POST", "cross-site", kOther, kWrites, false, true},
+      {"POST", "same-site", kPort, kWrites, false, true},
+      {"POST", "same-site", kPort, kWrites, true, true},
+      {"PUT", "same-site", kPort, kWrites, false, true},
+      {"DELETE", "same-site", nullptr, kWrites, false, true},
+      {"POST", nullptr, kPort, kWrites, false, true},
+      {"POST", nullptr, kOther, kWrites, false, true},
+      {"DELETE", nullptr, kOther, kWrites, false, true},
+      {"GET", "cross-site", kOther, kWrites, false, false},
+      // The form routes, which write on GET as on POST.
+      {"GET", "same-origin", nullptr, kWritesOnGet, false, false},
+      {"GET", nullptr, nullptr, kWritesOnGet, false, false},
+      {"GET", "none", nullptr, kWritesOnGet, true, false},
+      {"GET", "cross-site", nullptr, kWritesOnGet, false, true},
+      {"GET", "cross-site", nullptr, kWritesOnGet, true, true},
+      {"GET", "same-site", nullptr, kWritesOnGet, false, true},
+      {"GET", "same-site", nullptr, kWritesOnGet, true, true},
+      {"GET", nullptr, kPort, kWritesOnGet, false, true},
+      {"POST", "same-site", kPort, kWritesOnGet, false, true},
+      {"POST", "same-origin", kOwn, kWritesOnGet, false, false},
+      {"HEAD", "cross-site", nullptr, kWritesOnGet, false, true},
+      // A GET that only remakes a file from stored data (the PDF): a link
+      // followed from elsewhere opens it, nothing else from elsewhere does.
+      {"GET", "cross-site", nullptr, kRemakesOnGet, true, false},
+      {"GET", "same-site", nullptr, kRemakesOnGet, true, false},
+      {"GET", "cross-site", nullptr, kRemakesOnGet, false, true},
+      {"GET", "same-site", nullptr, kRemakesOnGet, false, true},
+      {"GET", "same-origin", nullptr, kRemakesOnGet, false, false},
+      {"GET", nullptr, nullptr, kRemakesOnGet, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " site=" + (c.site ? c.site : "-") + " origin=" + (c.origin ? c.origin : "-") +
+                 " kind=" + std::to_string(c.kind) + (c.link ? " link" : ""));
+    Fields headers{{"Host", "kez.example:8080"}};
+    if (c.site) headers.emplace_back("Sec-Fetch-Site", c.site);
+    if (c.origin) headers.emplace_back("Origin", c.origin);
+    if (c.link) {
+      headers.emplace_back("Sec-Fetch-Mode", "navigate");
+      headers.emplace_back("Sec-Fetch-Dest", "document");
+    }
+    bool get_changes_state = c.kind == kWritesOnGet || c.kind == kRemakesOnGet;
+    EXPECT_EQ(RefuseCrossSite(MakeRequest(c.method, headers), get_changes_state, c.kind == kRemakesOnGet),
+              c.refused);
   }
 }
 

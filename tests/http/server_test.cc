@@ -52,6 +52,9 @@ class ServerTest : public ::testing::Test {
           w.Write(std::to_string(total));
         },
         RouteOptions{.stream_body = true});
+    router_.Handle(
+        "/json", {"POST"}, [](Request& req, ResponseWriter& w) { w.Write("json " + req.body); },
+        RouteOptions{.json_body = true});
     router_.Handle("/throw", {"GET"}, [](Request&, ResponseWriter&) { throw std::runtime_error("boom"); });
     router_.Handle(
         "/throw-quick", {"GET"}, [](Request&, ResponseWriter&) { throw std::runtime_error("boom"); },
@@ -65,6 +68,7 @@ class ServerTest : public ::testing::Test {
   ServerOptions Options() {
     ServerOptions o;
     o.body_limit = 1024 * 1024;
+    o.json_body_limit = 64 * 1024;
     o.header_timeout = std::chrono::seconds(2);
     o.log = [this](std::string_view line) {
       std::lock_guard lock(log_mu_);
@@ -138,6 +142,80 @@ TEST_F(ServerTest, OversizedBodiesAndHeadersAreRefused) {
   EXPECT_EQ(chunks.ReadReply().status, 413);
   auto h = Fetch(port(), "GET", "/hello", {{"X-Big", std::string(100 * 1024, 'y')}});
   EXPECT_EQ(h.status, 431);
+}
+
+// The router's refusals and a body over its limit are answered from the
+// header alone: none of these requests sends its body, so a server that
+// waited for it would never answer. The connection then closes.
+TEST_F(ServerTest, RefusalsComeBeforeTheBodyIsRead) {
+  struct Case {
+    std::string label, method, target, headers;
+    int status;
+  } cases[] = {
+      {"no such route", "POST", "/nowhere", "Content-Length: 67108864\r\n", 404},
+      {"no such route, chunked", "POST", "/nowhere", "Transfer-Encoding: chunked\r\n", 404},
+      {"no such route, expecting 100", "POST", "/nowhere",
+       "Content-Length: 67108864\r\nExpect: 100-continue\r\n", 404},
+      {"method not allowed", "PUT", "/hello", "Content-Length: 67108864\r\n", 405},
+      {"a path to clean", "POST", "//hello", "Content-Length: 10\r\n", 301},
+      {"over the JSON limit on a JSON route", "POST", "/json", "Content-Length: 65537\r\n", 413},
+      {"over the JSON limit as application/json", "POST", "/hello",
+       "Content-Type: application/json\r\nContent-Length: 65537\r\n", 413},
+      {"over the JSON limit as JSON with a charset", "POST", "/hello",
+       "Content-Type: Application/JSON ; charset=utf-8\r\nContent-Length: 65537\r\n", 413},
+      {"over the JSON limit, expecting 100", "POST", "/json",
+       "Content-Length: 65537\r\nExpect: 100-continue\r\n", 413},
+      {"over the general limit", "POST", "/hello", "Content-Length: 67108864\r\n", 413},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    HttpClient client(port());
+    ASSERT_TRUE(client.WriteRaw(c.method + " " + c.target + " HTTP/1.1\r\nHost: x\r\n" + c.headers + "\r\n"));
+    EXPECT_EQ(client.ReadReply().status, c.status);
+    EXPECT_TRUE(client.ClosedByPeer());
+  }
+  // Bodies within the limits are read as before.
+  std::string form(100 * 1024, 'f');
+  EXPECT_EQ(Fetch(port(), "POST", "/hello", {{"Content-Type", "text/plain"}}, form).body, "hello " + form);
+  std::string json(60 * 1024, ' ');
+  EXPECT_EQ(Fetch(port(), "POST", "/json", {}, json).body, "json " + json);
+  // A JSON body that announces no size is held to the limit as it comes.
+  HttpClient chunked(port());
+  ASSERT_TRUE(chunked.WriteRaw("POST /json HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  chunked.WriteRaw("10001\r\n" + std::string(0x10001, ' ') + "\r\n0\r\n\r\n");
+  EXPECT_EQ(chunked.ReadReply().status, 413);
+}
+
+TEST(ServerCapTest, ConnectionsPastTheCapAreClosedAtOnce) {
+  Router router;
+  router.Handle("/hello", {"GET"}, [](Request&, ResponseWriter& w) { w.Write("hello"); });
+  ServerOptions options;
+  options.max_connections = 2;
+  std::string log;
+  std::mutex log_mu;
+  options.log = [&](std::string_view line) {
+    std::lock_guard lock(log_mu);
+    log += std::string(line) + "\n";
+  };
+  InProcessServer server(router, options);
+  auto first = std::make_unique<HttpClient>(server.port());
+  HttpClient second(server.port());
+  EXPECT_EQ(first->Send("GET", "/hello").status, 200);  // both are open and idle now
+  EXPECT_EQ(second.Send("GET", "/hello").status, 200);
+  HttpClient third(server.port());
+  EXPECT_TRUE(third.ClosedByPeer());
+  {
+    std::lock_guard lock(log_mu);
+    EXPECT_NE(log.find("2 connections are open (MAX_CONNECTIONS)"), std::string::npos) << log;
+  }
+  // Once one of them ends, a new client is served again.
+  first.reset();
+  int status = 0;
+  for (int i = 0; i < 100 && status != 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    status = Fetch(server.port(), "GET", "/hello").status;
+  }
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(ServerTest, StreamedBodiesHaveNoLimitAndHonourExpectContinue) {
@@ -236,7 +314,10 @@ TEST_F(ServerTest, OversizedTrailersAndChunkExtensionsAreRefused) {
     std::string label, target, chunks;
     int status;
   } cases[] = {
-      {"the crash", "/nope", "5\r\nhello\r\n0\r\nX-T: " + std::string(65534, 'a') + "\r\n\r\n", 400},
+      // A route that does not exist is answered before its body is read.
+      {"the crash", "/nope", "5\r\nhello\r\n0\r\nX-T: " + std::string(65534, 'a') + "\r\n\r\n", 404},
+      {"the crash on a route that reads its body", "/hello",
+       "5\r\nhello\r\n0\r\nX-T: " + std::string(65534, 'a') + "\r\n\r\n", 400},
       {"trailer above its limit", "/hello", "5\r\nhello\r\n0\r\nX-T: " + std::string(9000, 'a') + "\r\n\r\n",
        400},
       {"many small trailer fields", "/hello",

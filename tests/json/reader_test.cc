@@ -92,6 +92,62 @@ TEST(ReaderTest, RefusedBodiesNameTheMember) {
   }
 }
 
+// A member named more than once, or in more than one case, decodes as the
+// members of a JSON object do: each exact key keeps its first place and its
+// last value, and the keys are decoded in that order.
+TEST(ReaderTest, RepeatedKeysAndSpellings) {
+  struct Case {
+    std::string body;
+    std::string title;  // the field after decoding, or the error's text
+    bool ok = true;
+  } cases[] = {
+      {R"({"title":"a","title":"b"})", "b"},
+      {R"({"title":"a","TITLE":"b"})", "b"},
+      {R"({"TITLE":"b","title":"a"})", "a"},
+      {R"({"title":"a","TITLE":"b","title":"c"})", "b"},
+      {R"({"title":5,"title":"ok"})", "ok"},
+      {R"({"title":"x","title":null})", "preset"},
+      {R"({"title":"x","Title":null})", "x"},
+      {R"({"document_id":"bad","title":5})", R"("document_id")", false},
+      {R"({"title":5,"document_id":"bad","title":"fine"})", R"("document_id")", false},
+      {R"({"skip":{"title":"inner"},"x":[{"title":"deeper"}]})", "preset"},
+      {R"([1,{"title":"x"},)", "syntax error", false},
+  };
+  for (const Case& c : cases) {
+    CreateLineItemParams p;
+    p.title = "preset";
+    Error err = Decode(c.body, &p);
+    EXPECT_EQ(err.ok(), c.ok) << c.body << ": " << err.message();
+    if (c.ok) {
+      EXPECT_EQ(p.title, c.title) << c.body;
+    } else {
+      EXPECT_THAT(err.message(), HasSubstr(c.title)) << c.body;
+    }
+  }
+  CreateLineItemParams p;
+  ASSERT_TRUE(Decode(R"({"product_id":{"Int32":1,"int32":3,"Int32":2,"Valid":true}})", &p).ok());
+  EXPECT_EQ(p.product_id, (NullableInt32{3, true}));
+  ASSERT_TRUE(Decode(R"({"product_id":{"int32":3,"Int32":2,"Valid":false,"valid":true}})", &p).ok());
+  EXPECT_EQ(p.product_id, (NullableInt32{2, true}));
+}
+
+// The request's context: a client that leaves stops a long parse, which
+// then reports the cancellation itself.
+TEST(ReaderTest, ACancelledContextStopsTheParse) {
+  std::string body = "{";
+  for (int i = 0; i < 100000; ++i) body += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  body += "\"title\":\"last\"}";
+  Context live;
+  CreateLineItemParams p;
+  ASSERT_TRUE(Decode(body, &p, live).ok());
+  EXPECT_EQ(p.title, "last");
+  Context gone;
+  gone.Cancel();
+  CreateLineItemParams q;
+  EXPECT_EQ(Decode(body, &q, gone), Canceled());
+  EXPECT_EQ(q.title, "");
+}
+
 TEST(ReaderTest, TimestampsNeedAZone) {
   struct Case {
     std::string value;

@@ -72,5 +72,23 @@ TEST(ParseSecondsTest, TakesWholeSecondsUpToADay) {
   for (const auto& c : cases) EXPECT_EQ(ParseSeconds(c.text), c.want) << c.text;
 }
 
+TEST(ParseCountTest, TakesWholeNumbersUpToTheMaximum) {
+  struct Case {
+    std::string text;
+    size_t max;
+    std::optional<size_t> want;
+  } cases[] = {{"0", 10, 0u},
+               {"1048576", 1u << 26, 1048576u},
+               {"67108864", 1u << 26, 67108864u},
+               {"67108865", 1u << 26, std::nullopt},
+               {"", 10, std::nullopt},
+               {"1e6", 1u << 26, std::nullopt},
+               {"-1", 10, std::nullopt},
+               {"1 ", 10, std::nullopt},
+               {"1MiB", 1u << 26, std::nullopt},
+               {"99999999999999999999", SIZE_MAX, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseCount(c.text, c.max), c.want) << c.text;
+}
+
 }  // namespace
 }  // namespace kez

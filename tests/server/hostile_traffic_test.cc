@@ -19,13 +19,17 @@ using testing::HttpClient;
 class HostileTrafficTest : public testing::LiveServerTest {};
 
 TEST_F(HostileTrafficTest, AnOversizedChunkedTrailerIsRefusedAndTheServerStaysUp) {
-  HttpClient c(server_->port());
-  ASSERT_TRUE(
-      c.WriteRaw("POST /nope HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n"
-                 "5\r\nhello\r\n0\r\nX-T: " +
-                 std::string(65534, 'a') + "\r\n\r\n"));
-  EXPECT_EQ(c.ReadReply().status, 400);
-  EXPECT_TRUE(c.ClosedByPeer());
+  // On a route that reads its body; a route that does not exist answers 404
+  // before reading any of it.
+  for (auto [target, status] : {std::pair{"/customers", 400}, std::pair{"/nope", 404}}) {
+    HttpClient c(server_->port());
+    ASSERT_TRUE(c.WriteRaw("POST " + std::string(target) +
+                           " HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n\r\n"
+                           "5\r\nhello\r\n0\r\nX-T: " +
+                           std::string(65534, 'a') + "\r\n\r\n"));
+    EXPECT_EQ(c.ReadReply().status, status) << target;
+    EXPECT_TRUE(c.ClosedByPeer()) << target;
+  }
   EXPECT_EQ(server_->WaitExit(100), -1) << server_->Log();
   EXPECT_EQ(Call("GET", "/api/v1/health").status, 200);
 }

@@ -150,6 +150,14 @@ TEST(StartupTest, BadNewSettingsAreFatal) {
        "Invalid DB_READ_TIMEOUT \"0\": expected a whole number of seconds, at least 1"},
       {"DB_WRITE_TIMEOUT", "-5",
        "Invalid DB_WRITE_TIMEOUT \"-5\": expected a whole number of seconds, at least 1"},
+      {"DB_ACQUIRE_TIMEOUT", "0",
+       "Invalid DB_ACQUIRE_TIMEOUT \"0\": expected a whole number of seconds, at least 1"},
+      {"MAX_JSON_BODY", "1m",
+       "Invalid MAX_JSON_BODY \"1m\": expected a whole number of bytes from 1024 to 67108864"},
+      {"MAX_JSON_BODY", "100", "Invalid MAX_JSON_BODY \"100\": expected a whole number of bytes from 1024"},
+      {"MIN_BODY_RATE", "0",
+       "Invalid MIN_BODY_RATE \"0\": expected a whole number of bytes a second from 1 to 1073741824"},
+      {"MAX_CONNECTIONS", "none", "Invalid MAX_CONNECTIONS \"none\": expected a whole number of connections"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -222,6 +222,8 @@ Pool::Stats Pool::GetStats() const {
 
 Pool::Acquired Pool::Acquire(const Context& ctx) {
   CancelRegistration wake;  // declared first: unregistered after the lock is released
+  const bool bounded = config_.acquire_timeout.count() > 0;
+  const auto deadline = Clock::now() + config_.acquire_timeout;
   std::unique_lock lock(mu_);
   for (;;) {
     if (ctx.Done()) return {nullptr, false, ctx.Err()};
@@ -264,7 +266,12 @@ Pool::Acquired Pool::Acquire(const Context& ctx) {
     }
     lock.lock();
     if (ctx.Done() || !idle_.empty() || open_ < config_.max_open) continue;
-    cv_.wait(lock);
+    if (!bounded) {
+      cv_.wait(lock);
+    } else if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
+               open_ >= config_.max_open && !ctx.Done()) {
+      return {nullptr, false, Busy()};
+    }
   }
 }
 

@@ -8,7 +8,8 @@
 // takes a connection of its own and gives it back on every path (a cursor
 // when it is closed). When all connections are busy, callers wait. A broken
 // connection is discarded and a new one opened on demand, so the pool keeps
-// working after the database restarts. Errors of the server and the client
+// working after the database restarts. A caller that waits longer than the
+// acquire timeout gets Busy(). Errors of the server and the client
 // library are returned unchanged. A cancelled context abandons the statement
 // (the server is told to kill it) and the call returns Canceled().
 //
@@ -17,6 +18,7 @@
 // The pool must outlive every cursor and transaction taken from it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,10 @@ struct DbConfig {
   unsigned connect_timeout = 10;
   unsigned read_timeout = 30;
   unsigned write_timeout = 30;
+  // How long a caller waits for a connection when all max_open are busy
+  // (zero: as long as it takes). Past it the call fails with Busy(), so a
+  // pool held by slow work turns requests away instead of queueing them.
+  std::chrono::milliseconds acquire_timeout{5000};
 };
 
 namespace mysql {

@@ -1,8 +1,9 @@
 // ListExports: the rows of the enquiry, customer and document lists, whole
 // and in list order, for download. Each export has the conditions and order
-// of the list it stands beside and yields its rows through a cursor, so a
-// caller can pass them on as the database sends them instead of holding the
-// list. Every column comes back as text (NULL as invalid), dates formatted.
+// of the list it stands beside and yields its rows through a cursor, which
+// holds a database connection until it is closed: a caller reads it to the
+// end before it waits on anything slow (a client). Every column comes back
+// as text (NULL as invalid), dates formatted.
 // Kept apart from Queries, whose catalogue is fixed; no state of its own,
 // shared by all request threads without locks.
 #pragma once

@@ -85,6 +85,25 @@ TEST_F(SingleConnectionTest, WaitingCallerCanBeCancelled) {
   EXPECT_EQ(pool_->GetStats().idle, 1);
 }
 
+// Past the acquire deadline a caller is turned away with Busy() instead of
+// queueing behind work that holds every connection; once a connection is
+// back, statements run again.
+TEST(PoolAcquireTest, AWaitPastTheDeadlineFailsWithBusy) {
+  TestDatabase db;
+  DbConfig config = ConfigFor(db, /*max_open=*/1);
+  config.acquire_timeout = 200ms;
+  auto [pool, err] = Pool::Open(config);
+  ASSERT_TRUE(err.ok()) << err.message();
+  auto [rows, query_err] = pool->QueryContext(Context::Background(), "SELECT 1", {});
+  ASSERT_TRUE(query_err.ok()) << query_err.message();
+  EXPECT_EQ(Queries(*pool).GetAllCountries(Context::Background()).error, Busy());
+  auto [tx, tx_err] = pool->BeginTx(Context::Background());
+  EXPECT_EQ(tx_err, Busy());
+  rows->Close();
+  EXPECT_TRUE(Queries(*pool).GetAllCountries(Context::Background()).error.ok());
+  EXPECT_EQ(pool->GetStats().open, 1);
+}
+
 TEST_F(SingleConnectionTest, DroppedConnectionsAreReplaced) {
   // As after a restart of the database: the server closes the idle
   // connection, with and without statements prepared on it.
