@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "db/statements/sales.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
+#include "db/statements/sales.h"
 #include "support/test_database.h"
 
 namespace kez::testing {
