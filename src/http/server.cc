@@ -170,14 +170,15 @@ class Server::Impl {
       if (shared_.stopping) return;
       if (options_.max_connections > 0 && shared_.Count() >= options_.max_connections) {
         // Accepted and closed at once: the client learns now, and this
-        // process keeps descriptors for its database and files.
-        beast::error_code ignored;
-        socket.close(ignored);
+        // process keeps descriptors for its database and files. Logged
+        // before the close, so whoever sees the close finds the line.
         if (auto now = std::chrono::steady_clock::now(); now - cap_logged_at_ > std::chrono::minutes(1)) {
           cap_logged_at_ = now;
           shared_.Log("http: " + std::to_string(options_.max_connections) +
                       " connections are open (MAX_CONNECTIONS); new ones are closed until some end");
         }
+        beast::error_code ignored;
+        socket.close(ignored);
         return Accept();
       }
       std::make_shared<Session>(std::move(socket), router_, workers_, options_, shared_)->Start();
