@@ -1,5 +1,5 @@
 -- A believable office at scale, for the benchmarks: loaded after the
--- migrations and seed.sql (whose demo rows keep ids below 100), it adds 15
+-- migrations, reference.sql and demo.sql (whose demo rows keep ids below 100), it adds 15
 -- staff, 5,000 customers with one or two addresses and a contact person each, 200
 -- products, 20,000 enquiries over three years, 10,000 documents with 60,000
 -- line items and 1,000 purchase orders. Everything is made by INSERT ...

@@ -44,7 +44,7 @@ async function startDatabase(tmp) {
   const migrations = path.join(root, 'db', 'migrations');
   const schema = fs.readdirSync(migrations).filter((f) => /^\d{4}_.*\.sql$/.test(f)).sort()
     .map((f) => fs.readFileSync(path.join(migrations, f), 'utf8')).join('\n');
-  const seed = fs.readFileSync(path.join(root, 'db', 'seed.sql'), 'utf8');
+  const seed = ['reference.sql', 'demo.sql'].map((f) => fs.readFileSync(path.join(root, 'db', f), 'utf8')).join('\n');
   if (process.env.KEZ_TEST_DB_PORT) {
     const env = { ...process.env, MYSQL_PWD: process.env.KEZ_TEST_DB_PASSWORD || '' };
     const base = ['--no-defaults', '-h', process.env.KEZ_TEST_DB_HOST || '127.0.0.1',

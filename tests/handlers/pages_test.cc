@@ -17,7 +17,8 @@ class PagesTest : public LiveServerTest {
  protected:
   void SetUp() override {
     LiveServerTest::SetUp();
-    db_->Exec(testing::TestDatabase::ReadProjectFile("db/seed.sql"));
+    db_->Exec(testing::TestDatabase::ReadProjectFile("db/reference.sql"));
+    db_->Exec(testing::TestDatabase::ReadProjectFile("db/demo.sql"));
   }
   testing::HttpReply Page(const std::string& target, const std::string& hx = "") {
     if (hx.empty()) return Call("GET", target);

@@ -97,7 +97,9 @@ TestDatabase::TestDatabase(Schema schema) : server_(TestDbServer::FromEnv()) {
   }
   if (schema == Schema::kEmpty) return;
   for (const std::string& file : MigrationFiles()) Exec(ReadProjectFile(file));
-  if (schema == Schema::kMigratedWithSeed) Exec(ReadProjectFile("db/seed.sql"));
+  if (schema != Schema::kMigratedWithSeed) return;
+  Exec(ReadProjectFile("db/reference.sql"));
+  Exec(ReadProjectFile("db/demo.sql"));
 }
 
 TestDatabase::~TestDatabase() {

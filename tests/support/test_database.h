@@ -21,12 +21,12 @@ struct TestDbServer {
 class TestDatabase {
  public:
   // Creates a database with a unique name and loads the schema, and the demo
-  // data of db/seed.sql too when with_seed is true.
+  // data of db/reference.sql and db/demo.sql too when with_seed is true.
   explicit TestDatabase(bool with_seed = false);
   enum class Schema {
     kEmpty,             // no table at all (for building an older schema by hand)
     kMigrated,          // every migration file
-    kMigratedWithSeed,  // and db/seed.sql
+    kMigratedWithSeed,  // and db/reference.sql with db/demo.sql
   };
   explicit TestDatabase(Schema schema);
   ~TestDatabase();

@@ -103,7 +103,8 @@ struct StartingPoint {
 TEST(Migrator, UpgradesDatabasesOfEarlierSchemasKeepingEveryRow) {
   const StartingPoint points[] = {
       {"schema of de3bb8b (the last without migrations)",
-       {"tests/db/migrations/fixtures/schema-de3bb8b.sql", "db/seed.sql", "bench/dataset.sql"}},
+       {"tests/db/migrations/fixtures/schema-de3bb8b.sql", "db/reference.sql", "db/demo.sql",
+        "bench/dataset.sql"}},
       {"schema before the category tables",
        {"tests/db/migrations/fixtures/schema-3450486.sql", "tests/db/migrations/fixtures/seed-3450486.sql",
         "bench/dataset.sql"}},

@@ -1,33 +1,9 @@
--- Reference data and a small demo office, loaded after schema.sql into an
--- empty database:  mariadb kez < db/seed.sql
+-- A small demo office (principles, staff, customers, products, enquiries
+-- and documents) for trying kez out; never loaded into a real installation.
+-- Needs db/reference.sql first:  mariadb kez < db/demo.sql
 -- Ids are given so that the rows below can refer to each other.
 
 SET NAMES utf8mb4;
-
-INSERT INTO states (id, name, shortform, enqform) VALUES
-  (1, 'New South Wales', 'NSW', 'NSW'),
-  (2, 'Victoria', 'VIC', 'VIC'),
-  (3, 'Queensland', 'QLD', 'QLD'),
-  (4, 'South Australia', 'SA', 'SA'),
-  (5, 'Western Australia', 'WA', 'WA'),
-  (6, 'Tasmania', 'TAS', 'TAS'),
-  (7, 'Northern Territory', 'NT', 'NT'),
-  (8, 'Australian Capital Territory', 'ACT', 'ACT'),
-  (9, 'Overseas', NULL, 'OS');
-
-INSERT INTO countries (id, name) VALUES
-  (1, 'Australia'), (2, 'New Zealand'), (3, 'Papua New Guinea'), (4, 'Fiji'),
-  (5, 'Indonesia'), (6, 'Malaysia'), (7, 'Singapore'), (8, 'Thailand'),
-  (9, 'Vietnam'), (10, 'Philippines'), (11, 'China'), (12, 'Hong Kong'),
-  (13, 'Taiwan'), (14, 'Japan'), (15, 'South Korea'), (16, 'India'),
-  (17, 'Sri Lanka'), (18, 'United Arab Emirates'), (19, 'Saudi Arabia'), (20, 'Israel'),
-  (21, 'Turkey'), (22, 'Germany'), (23, 'Austria'), (24, 'Switzerland'),
-  (25, 'France'), (26, 'Italy'), (27, 'Spain'), (28, 'Netherlands'),
-  (29, 'Belgium'), (30, 'Denmark'), (31, 'Sweden'), (32, 'Norway'),
-  (33, 'Finland'), (34, 'Poland'), (35, 'Czech Republic'), (36, 'United Kingdom'),
-  (37, 'Ireland'), (38, 'United States'), (39, 'Canada'), (40, 'Mexico'),
-  (41, 'Brazil'), (42, 'Chile'), (43, 'Argentina'), (44, 'South Africa'),
-  (45, 'New Caledonia');
 
 INSERT INTO principles (id, name, short_name, code) VALUES
   (1, 'Hartmann Messtechnik GmbH', 'HMT', 101),
@@ -49,21 +25,6 @@ INSERT INTO users (id, username, first_name, last_name, email, type, enabled, ar
   (12, 'c.obrien', 'Siobhan', 'O''Brien', 'sobrien@goldfieldsmining.example', 'contact', 1, 0, '0423 555 312', '08 9555 0512', '08 9555 0500', NULL),
   (13, 'c.tanaka', 'Kenji', 'Tanaka', 'k.tanaka@harbourfoods.example', 'contact', 1, 0, NULL, '03 9555 0613', '03 9555 0600', '613'),
   (14, 'c.wilson', 'Emma', 'Wilson', 'emma.wilson@tasmanpaper.example', 'contact', 1, 0, '0425 555 314', NULL, '03 6555 0700', NULL);
-
-INSERT INTO statuses (id, name, color) VALUES
-  (1, 'New', '#1f77b4'),
-  (2, 'Quoted', '#ff7f0e'),
-  (3, 'Awaiting customer', '#bcbd22'),
-  (4, 'Ordered', '#2ca02c'),
-  (5, 'Lost', '#d62728'),
-  (6, 'On hold', NULL);
-
-INSERT INTO customer_categories (id, name) VALUES
-  (1, 'Utilities and industry'), (2, 'Laboratories and food'), (3, 'Mining and resources');
-
-INSERT INTO product_categories (id, name) VALUES
-  (1, 'Flow and level measurement'), (2, 'Pumps and dosing'), (3, 'Analytical instruments'),
-  (4, 'Pressure and temperature');
 
 INSERT INTO customers (id, name, trading_name, abn, created, notes, discount_pricing_policies,
                        payment_terms, customer_category_id, url, country_id) VALUES
@@ -177,11 +138,3 @@ INSERT INTO purchase_orders (id, issue_date, dispatch_date, date_arrived, title,
   (2, CURDATE() - INTERVAL 5 DAY, '0000-00-00', '0000-00-00', 'Seal kits for stock', 5, 'VP-7731', 0, 3,
    'Valtelli Pompe S.p.A., Via Roma 12, Milano, Italy', 'Ten seal kits for VP-CS pumps.', 'Sea freight',
    'Our warehouse, Sydney', '', 'Stock', '', 0);
-
-INSERT INTO attachments (id, principle_id, created, modified, name, filename, file, type, size, description, archived) VALUES
-  (1, 1, NOW() - INTERVAL 90 DAY, NOW() - INTERVAL 90 DAY, 'EMF price list 2025', 'hmt-pricelist-2025.pdf',
-   'attachments_files/hmt-pricelist-2025.pdf', 'application/pdf', 482133, 'Dealer price list, valid to December.', 0),
-  (2, 3, NOW() - INTERVAL 60 DAY, NOW() - INTERVAL 15 DAY, 'Bench meter brochure', 'orion-bt2.pdf',
-   'attachments_files/orion-bt2.pdf', 'application/pdf', 1203551, 'Customer-facing brochure.', 0),
-  (3, 1, NOW() - INTERVAL 500 DAY, NOW() - INTERVAL 100 DAY, 'EMF price list 2024', 'hmt-pricelist-2024.pdf',
-   'attachments_files/hmt-pricelist-2024.pdf', 'application/pdf', 470220, 'Superseded.', 1);
