@@ -7,7 +7,7 @@
 #include "core/context.h"
 #include "db/driver/pool.h"
 #include "db/migrations/migrator.h"
-#include "server/env.h"
+#include "server/db_settings.h"
 
 namespace kez::admin {
 namespace {
@@ -19,12 +19,7 @@ constexpr std::string_view kUsage =
 // The server's database settings. Reads have no time-out: changing a large
 // table may take longer than a request would be allowed to wait.
 DbConfig ConfigFromEnv() {
-  DbConfig config;
-  config.host = getEnv("DB_HOST", "localhost");
-  config.port = getEnv("DB_PORT", "3306");
-  config.user = getEnv("DB_USER", "kez");
-  config.password = getEnv("DB_PASSWORD", "");
-  config.database = getEnv("DB_NAME", "kez");
+  DbConfig config = DatabaseSettings();
   config.max_open = 1;
   config.read_timeout = 0;
   return config;

@@ -20,6 +20,7 @@
 #include "pages/extra_pages.h"
 #include "pages/template_manager.h"
 #include "pricing/texts.h"
+#include "server/db_settings.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
 #include "server/list_routes.h"
@@ -127,12 +128,7 @@ void MigrateDatabase(DbConfig config) {
 // Serves until a stop signal, and returns once the server, the handlers and
 // the database pool have been closed (in that order).
 StopReport Serve() {
-  DbConfig config;
-  config.host = getEnv("DB_HOST", "localhost");
-  config.port = getEnv("DB_PORT", "3306");
-  config.user = getEnv("DB_USER", "kez");
-  config.password = getEnv("DB_PASSWORD", "");
-  config.database = getEnv("DB_NAME", "kez");
+  DbConfig config = DatabaseSettings();
   config.read_timeout = SecondsSetting("DB_READ_TIMEOUT", 30, 1);
   config.write_timeout = SecondsSetting("DB_WRITE_TIMEOUT", 30, 1);
   config.acquire_timeout = std::chrono::seconds(SecondsSetting("DB_ACQUIRE_TIMEOUT", 5, 1));

@@ -29,6 +29,16 @@
 
 namespace kez {
 
+// TLS to the database: off unless enabled; when on, the server's certificate
+// is checked against `ca_file` (or the system's CAs) and its host name.
+struct DbTls {
+  bool enabled = false;
+  bool verify_server = true;
+  std::string ca_file;    // PEM; empty: the system's CAs
+  std::string cert_file;  // the client's certificate and key, when the server asks for one
+  std::string key_file;
+};
+
 struct DbConfig {
   std::string host = "localhost";
   std::string port = "3306";  // text, as settings carry it
@@ -46,6 +56,7 @@ struct DbConfig {
   // (zero: as long as it takes). Past it the call fails with Busy(), so a
   // pool held by slow work turns requests away instead of queueing them.
   std::chrono::milliseconds acquire_timeout{5000};
+  DbTls tls;
 };
 
 namespace mysql {
