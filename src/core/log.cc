@@ -1,5 +1,7 @@
 #include "core/log.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -31,16 +33,40 @@ void AppendOneLine(std::string_view message, std::string* line) {
   }
 }
 
+// True when standard error is the journal's stream: systemd sets
+// JOURNAL_STREAM to its "device:inode", which a redirected stderr no longer
+// matches.
+bool StderrIsJournal() {
+  const char* stream = std::getenv("JOURNAL_STREAM");
+  if (stream == nullptr) return false;
+  unsigned long long dev = 0;
+  unsigned long long ino = 0;
+  if (std::sscanf(stream, "%llu:%llu", &dev, &ino) != 2) return false;
+  struct stat st {};
+  if (::fstat(2, &st) != 0) return false;
+  return static_cast<unsigned long long>(st.st_dev) == dev &&
+         static_cast<unsigned long long>(st.st_ino) == ino;
+}
+
 }  // namespace
 
-void Log(std::string_view message) {
+void Log(std::string_view message) { Log(LogLevel::kInfo, message); }
+
+void Log(LogLevel level, std::string_view message) {
   static std::mutex mu;
+  static const bool kJournal = StderrIsJournal();
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
-  std::string line = stamp;
+  std::string line;
+  if (kJournal) {
+    line += '<';
+    line += static_cast<char>('0' + static_cast<int>(level));
+    line += '>';
+  }
+  line += stamp;
   if (message.ends_with('\n')) message.remove_suffix(1);
   AppendOneLine(message, &line);
   line += '\n';
@@ -50,7 +76,7 @@ void Log(std::string_view message) {
 }
 
 void Fatal(std::string_view message) {
-  Log(message);
+  Log(LogLevel::kError, message);
   std::exit(1);
 }
 

@@ -253,7 +253,8 @@ void CheckAttachmentFiles(const Queries& queries, const Context& ctx) {
   std::error_code ec;
   if (!fs::is_directory(kAttachmentsDir, ec)) return;
   auto [files, err] = queries.ListAttachmentFiles(ctx);
-  if (!err.ok()) return Log("Could not check " + std::string(kAttachmentsDir) + ": " + err.message());
+  if (!err.ok())
+    return Log(LogLevel::kError, "Could not check " + std::string(kAttachmentsDir) + ": " + err.message());
   const std::set<std::string, std::less<>> listed(files.begin(), files.end());
   std::vector<std::string> unlisted;
   int removed = 0;
@@ -270,7 +271,8 @@ void CheckAttachmentFiles(const Queries& queries, const Context& ctx) {
     }
     if (!listed.contains(name)) unlisted.push_back(name);
   }
-  if (ec) return Log("Could not check " + std::string(kAttachmentsDir) + ": " + ec.message());
+  if (ec)
+    return Log(LogLevel::kError, "Could not check " + std::string(kAttachmentsDir) + ": " + ec.message());
   if (unlisted.empty() && removed == 0) return;
   std::sort(unlisted.begin(), unlisted.end());
   std::string line = "Checked " + std::string(kAttachmentsDir) + ": ";

@@ -255,7 +255,7 @@ void DocumentDeskHandler::Create(http::Request& req, http::ResponseWriter& w) {
     case sales::Problem::Kind::kConflict: return Refuse(req, w, made.problem.message);
     case sales::Problem::Kind::kInternal: break;
   }
-  Log("Error creating document: " + made.problem.message);
+  Log(LogLevel::kError, "Error creating document: " + made.problem.message);
   Refuse(req, w, "The document could not be saved: " + made.problem.message);
 }
 
@@ -279,7 +279,7 @@ void DocumentDeskHandler::Revise(http::Request& req, http::ResponseWriter& w) {
     case sales::Problem::Kind::kConflict: return Refuse(req, w, made.problem.message);
     case sales::Problem::Kind::kInternal: break;
   }
-  Log("Error creating document: " + made.problem.message);
+  Log(LogLevel::kError, "Error creating document: " + made.problem.message);
   Refuse(req, w, "The revision could not be saved: " + made.problem.message);
 }
 

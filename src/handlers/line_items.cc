@@ -226,8 +226,9 @@ void LineItemHandler::AjaxEdit(http::Request& req, http::ResponseWriter& w) {
   if (!id) {
     // A number of 64 bits is read but is no line item's id.
     auto wide = ParseInt64(id_text);
-    Log("Error updating line item ID: " + std::to_string(wide.value_or(0)) + " parsing \"" +
-        std::string(id_text) + "\": " + (wide ? "value out of range" : "invalid syntax"));
+    Log(LogLevel::kError, "Error updating line item ID: " + std::to_string(wide.value_or(0)) + " parsing \"" +
+                              std::string(id_text) +
+                              "\": " + (wide ? "value out of range" : "invalid syntax"));
     return AnswerWord(w, 400, kFailure);
   }
   auto document_id = ParseID(form.Get("document_id"));

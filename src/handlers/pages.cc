@@ -159,7 +159,7 @@ void PageHandler::DocumentsShow(http::Request& req, http::ResponseWriter& w) {
   const Context& ctx = req.context();
   auto [document, err] = queries_.GetDocumentWithUser(ctx, *id);
   if (!err.ok()) {
-    Log("Error fetching document " + std::to_string(*id) + ": " + err.message());
+    Log(LogLevel::kError, "Error fetching document " + std::to_string(*id) + ": " + err.message());
     return WriteError(w, 404, "Document not found");
   }
   Map data;
@@ -175,7 +175,8 @@ void PageHandler::DocumentsView(http::Request& req, http::ResponseWriter& w) {
   if (!err.ok()) return WriteError(w, 404, "Document not found");
   auto [items, items_err] = queries_.ListLineItemsByDocument(ctx, *id);
   if (!items_err.ok()) {
-    Log("Error loading line items for document " + std::to_string(*id) + ": " + items_err.message());
+    Log(LogLevel::kError,
+        "Error loading line items for document " + std::to_string(*id) + ": " + items_err.message());
     items.clear();
   }
   Map data;

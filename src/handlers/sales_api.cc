@@ -120,7 +120,7 @@ void WriteProblem(http::ResponseWriter& w, const Problem& problem) {
     case Problem::Kind::kConflict: return WriteError(w, 409, problem.message);
     case Problem::Kind::kInternal: break;
   }
-  Log("Sale desk failed: " + problem.message);
+  Log(LogLevel::kError, "Sale desk failed: " + problem.message);
   WriteError(w, 500, problem.message);
 }
 

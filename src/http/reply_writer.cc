@@ -66,9 +66,18 @@ void ReplyWriter::WriteHeader(int status) {
   if (status_ == 0) status_ = status;
 }
 
+void ReplyWriter::Note(std::string_view data) {
+  body_bytes_ += data.size();
+  constexpr size_t kErrorTextBytes = 300;
+  if (status_ >= 500 && error_text_.size() < kErrorTextBytes) {
+    error_text_.append(data.substr(0, kErrorTextBytes - error_text_.size()));
+  }
+}
+
 bool ReplyWriter::Write(std::string_view data) {
   if (failed_) return false;
   if (status_ == 0) status_ = 200;
+  Note(data);
   out_->body.append(data);
   if (flush_ && out_->body.size() >= kFlushThreshold) Flush();
   return !failed_;
@@ -78,6 +87,7 @@ bool ReplyWriter::WriteWhole(std::string body) {
   if (failed_) return false;
   if (sent_header_ || !out_->body.empty()) return Write(body);
   if (status_ == 0) status_ = 200;
+  Note(body);
   out_->body = std::move(body);
   return true;
 }

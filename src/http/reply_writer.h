@@ -50,9 +50,15 @@ class ReplyWriter : public ResponseWriter {
   bool failed() const { return failed_; }
   // Whether some of the reply has gone out.
   bool started() const { return sent_header_; }
+  // For the request's record: its status, the body bytes handed over, and
+  // the first bytes of a 5xx reply's body (its cause).
+  int status() const { return status_; }
+  uint64_t body_bytes() const { return body_bytes_; }
+  std::string_view error_text() const { return error_text_; }
 
  private:
   void Flush();
+  void Note(std::string_view data);
   void Frame(bool final);
   void AppendHead(bool final);
 
@@ -62,6 +68,8 @@ class ReplyWriter : public ResponseWriter {
   std::function<bool()> flush_;
   Headers headers_;
   int status_ = 0;
+  uint64_t body_bytes_ = 0;
+  std::string error_text_;
   bool sent_header_ = false;
   bool chunked_ = false;
   bool failed_ = false;

@@ -37,19 +37,19 @@ bool MethodAllowed(const std::vector<std::string>& methods, std::string_view met
 void Router::Handle(const std::string& pattern, std::vector<std::string> methods, HandlerFunc handler,
                     RouteOptions options) {
   options.json_body = options.json_body || json_body_;
-  Entry e{Entry::Kind::kRoute, {}, {}, std::move(methods), std::move(handler), options, nullptr};
+  Entry e{Entry::Kind::kRoute, {}, pattern, {}, std::move(methods), std::move(handler), options, nullptr};
   for (auto seg : SplitPath(pattern)) e.segments.emplace_back(seg);
   entries_.push_back(std::move(e));
 }
 
 void Router::Mount(std::string prefix, HandlerFunc handler, RouteOptions options) {
   entries_.push_back(
-      Entry{Entry::Kind::kMount, {}, std::move(prefix), {}, std::move(handler), options, nullptr});
+      Entry{Entry::Kind::kMount, {}, {}, std::move(prefix), {}, std::move(handler), options, nullptr});
 }
 
 Router& Router::Subrouter(std::string prefix, bool json_body) {
   entries_.push_back(
-      Entry{Entry::Kind::kSubrouter, {}, std::move(prefix), {}, {}, {}, std::make_unique<Router>()});
+      Entry{Entry::Kind::kSubrouter, {}, {}, std::move(prefix), {}, {}, {}, std::make_unique<Router>()});
   entries_.back().sub->json_body_ = json_body;
   return *entries_.back().sub;
 }
@@ -64,12 +64,14 @@ bool Router::FindIn(std::string_view method, std::string_view path, Match* match
           match->outcome = Outcome::kFound;
           match->handler = &e.handler;
           match->options = e.options;
+          match->route = e.prefix + "*";
           return true;
         }
         break;
       case Entry::Kind::kSubrouter:
         if (path.starts_with(e.prefix) &&
             e.sub->FindIn(method, path.substr(e.prefix.size()), match, path_matched)) {
+          match->route.insert(0, e.prefix);
           return true;
         }
         break;
@@ -91,6 +93,7 @@ bool Router::FindIn(std::string_view method, std::string_view path, Match* match
         match->outcome = Outcome::kFound;
         match->handler = &e.handler;
         match->options = e.options;
+        match->route = e.pattern;
         match->vars.clear();
         for (size_t i = 0; i < segs.size(); ++i) {
           if (IsVariable(e.segments[i])) {

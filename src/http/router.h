@@ -58,6 +58,10 @@ class Router {
     RouteOptions options;
     std::vector<std::pair<std::string, std::string>> vars;
     std::string location;  // for kRedirect
+    // The pattern that matched, with its subrouter's prefix
+    // ("/api/v1/customers/{id}"; a mount's prefix and "*"): what logs and
+    // metrics name the route by, never the path with its values.
+    std::string route;
   };
   // Matches a decoded path; `raw_query` is only used for a redirect's Location.
   Match Find(std::string_view method, std::string_view path, std::string_view raw_query) const;
@@ -76,6 +80,7 @@ class Router {
   struct Entry {
     enum class Kind { kRoute, kMount, kSubrouter } kind;
     std::vector<std::string> segments;  // kRoute: pattern split at "/"
+    std::string pattern;                // kRoute: as registered
     std::string prefix;                 // kMount, kSubrouter
     std::vector<std::string> methods;
     HandlerFunc handler;

@@ -1,5 +1,7 @@
 #include "http/server.h"
 
+#include <sys/socket.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 
@@ -32,6 +34,7 @@ class Server::Impl {
         stop_timer_(ioc_),
         workers_(options_.workers, options_.log) {  // options itself was moved from
     shared_.log = options_.log;
+    shared_.on_request = options_.on_request;
   }
 
   std::string Listen(const std::string& address, const std::string& port) {
@@ -88,6 +91,17 @@ class Server::Impl {
     return "listen tcp " + where + ": bind: " + msg;
   }
 
+  std::string Adopt(int fd) {
+    beast::error_code ec;
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return "not a socket";
+    if (addr.ss_family != AF_INET && addr.ss_family != AF_INET6) return "not a TCP socket";
+    acceptor_.assign(addr.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+    if (ec) return ec.message();
+    return "";
+  }
+
   uint16_t port() const {
     beast::error_code ec;
     return acceptor_.local_endpoint(ec).port();
@@ -139,6 +153,7 @@ class Server::Impl {
   }
 
   int cut_short() const { return cut_short_; }
+  size_t open_connections() { return shared_.Count(); }
   bool workers_idle() const { return workers_.Idle(); }
 
  private:
@@ -209,7 +224,12 @@ Error Server::Listen(const std::string& address, const std::string& port) {
   std::string failure = impl_->Listen(address, port);
   return failure.empty() ? Error() : Error(failure);
 }
+Error Server::Adopt(int fd) {
+  std::string failure = impl_->Adopt(fd);
+  return failure.empty() ? Error() : Error("listening socket " + std::to_string(fd) + ": " + failure);
+}
 uint16_t Server::port() const { return impl_->port(); }
+size_t Server::open_connections() const { return impl_->open_connections(); }
 void Server::Run() { impl_->Run(); }
 void Server::Stop() { impl_->Stop(); }
 void Server::Shutdown() { impl_->Shutdown(); }

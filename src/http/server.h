@@ -20,6 +20,21 @@
 
 namespace kez::http {
 
+// What the server tells about each request once its reply is framed: for
+// the access log and the metrics. Views into the request, valid during the
+// call only.
+struct RequestRecord {
+  uint64_t id = 0;          // this process's count of requests, from 1
+  std::string_view method;  // as sent
+  std::string_view path;    // decoded, without the query
+  std::string_view route;   // the matched pattern; empty when none matched
+  int status = 0;
+  uint64_t bytes_in = 0;                  // body bytes read
+  uint64_t bytes_out = 0;                 // body bytes of the reply
+  std::chrono::microseconds duration{0};  // from the last header byte to the framed reply
+  std::string_view error_text;            // a 5xx reply's first bytes: its cause, for the log
+};
+
 struct ServerOptions {
   int io_threads = 2;
   int workers = 32;
@@ -41,6 +56,10 @@ struct ServerOptions {
   // Where the server reports what it cannot tell a client (a handler that
   // threw, a connection dropped for a fault); standard error when empty.
   std::function<void(std::string_view)> log;
+  // Called once per request answered (from an I/O or worker thread; must be
+  // thread-safe and quick). Requests refused before routing (malformed,
+  // too large) come with an empty route.
+  std::function<void(const RequestRecord&)> on_request;
   size_t header_limit = 64 * 1024;
   // Bodies that are read whole before the handler runs are refused above this
   // size (413); routes that stream their body have no limit.
@@ -67,8 +86,15 @@ class Server {
   // Binds one local address (an IP address such as "127.0.0.1" or "::1";
   // empty: every interface) on `port`.
   Error Listen(const std::string& address, const std::string& port);
+  // Serves on a socket that is already bound and listening, handed over by
+  // whoever started the process (systemd's socket activation): it outlives
+  // this process, so connections that arrive while a new process starts
+  // wait in its queue instead of being refused.
+  Error Adopt(int fd);
   // The bound port (useful after Listen("0")).
   uint16_t port() const;
+  // Client connections open now.
+  size_t open_connections() const;
   // Serves until Stop is called or a Shutdown has finished; accept failures
   // (out of descriptors and the like) are retried.
   void Run();

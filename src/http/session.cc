@@ -136,6 +136,9 @@ void Session::StartBodyClock() {
 }
 
 void Session::ReadHeader() {
+  request_method_.clear();
+  request_path_.clear();
+  request_start_ = Clock::now();
   awaiting_request_ = true;
   if (shared_.stopping && buffer_.size() == 0) return Close();
   header_parser_.emplace();
@@ -173,6 +176,10 @@ void Session::StartRequest() {
   auto req = std::make_shared<Request>();
   req->method = std::string(head.method_string());
   req->target = std::string(head.target());
+  request_start_ = std::chrono::steady_clock::now();
+  request_method_ = req->method;
+  request_path_.clear();
+  body_bytes_ = 0;
   std::string_view target = req->target;
   if (target.starts_with("http://") || target.starts_with("https://")) {
     size_t slash = target.find('/', target.find("//") + 2);
@@ -183,6 +190,17 @@ void Session::StartRequest() {
   auto path = PercentDecode(target.substr(0, q));
   if (!path) return Fail(400, "400 Bad Request: invalid URL escape");
   req->path = std::move(*path);
+  request_path_ = req->path;
+  beast::error_code peer_ec;
+  const tcp::endpoint peer = stream_.socket().remote_endpoint(peer_ec);
+  if (!peer_ec) {
+    net::ip::address address = peer.address();
+    // A dual-stack socket sees IPv4 clients as ::ffff:a.b.c.d.
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+      address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+    }
+    req->remote_address = address.to_string();
+  }
   if (q != std::string_view::npos) req->raw_query = std::string(target.substr(q + 1));
   for (const auto& f : head) {
     req->headers.Add(std::string_view(f.name_string().data(), f.name_string().size()),
@@ -272,7 +290,24 @@ void Session::Next(bool keep) {
   ReadHeader();
 }
 
+void Session::Report(int status, uint64_t bytes_out, std::string_view route, std::string_view error_text) {
+  if (!shared_.on_request) return;
+  RequestRecord r;
+  r.id = ++shared_.requests;
+  r.method = request_method_;
+  r.path = request_path_;
+  r.route = route;
+  r.status = status;
+  r.bytes_in = body_bytes_;
+  r.bytes_out = bytes_out;
+  r.duration = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                     request_start_);
+  r.error_text = error_text;
+  shared_.on_request(r);
+}
+
 void Session::Fail(int status, std::string_view text) {
+  Report(status, text.size(), "", status >= 500 ? text : std::string_view());
   auto msg = std::make_shared<std::string>(PlainReply(status, text));
   stream_.expires_after(opts_.io_timeout);
   net::async_write(stream_, net::buffer(*msg),
@@ -385,15 +420,20 @@ bool Session::RunHandler(const Router::Match& match, Request& req, bool buffered
   if (!buffered) flush = [this] { return FlushBlocking(); };
   ReplyWriter w(
       &reply_, head_request_, [this] { return !keep_alive_ || stopping(); }, std::move(flush));
+  std::string cause;
   try {
     Router::Dispatch(match, req, w);
     w.Finish();
+    Report(w.status(), w.body_bytes(), match.route, w.error_text());
     return keep_alive_ && !w.failed();
   } catch (const std::exception& e) {
-    shared_.Log("http: " + req.method + " " + req.path + " failed: " + e.what());
+    cause = e.what();
+    shared_.Log("http: " + req.method + " " + req.path + " failed: " + cause);
   } catch (...) {
+    cause = "unknown exception";
     shared_.Log("http: " + req.method + " " + req.path + " failed: unknown exception");
   }
+  Report(500, 0, match.route, cause);
   // A reply already under way cannot be completed: closing tells the client.
   reply_.Clear();
   if (!w.started()) reply_.head = PlainReply(500, "500 Internal Server Error");

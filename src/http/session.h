@@ -48,6 +48,8 @@ class Session;
 // stop) and whether one has begun.
 struct ServerShared {
   std::function<void(std::string_view)> log;
+  std::function<void(const RequestRecord&)> on_request;
+  std::atomic<uint64_t> requests{0};
   std::atomic<bool> stopping{false};
   std::mutex mu;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
@@ -157,6 +159,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Fail(int status, std::string_view text);
 
+  // Tells the server's on_request about the request just answered.
+  void Report(int status, uint64_t bytes_out, std::string_view route, std::string_view error_text);
+
   // Closes after a refusal: stops sending, then drops what the client still
   // sends for a moment, so closing with unread bytes does not reset the
   // connection before the client has read the reply.
@@ -185,6 +190,10 @@ class Session : public std::enable_shared_from_this<Session> {
   ReplyBytes reply_;
   std::shared_ptr<Context> current_ctx_;  // of the request being handled
   std::chrono::steady_clock::time_point body_start_;
+  // Of the request being handled, for its record.
+  std::chrono::steady_clock::time_point request_start_;
+  std::string request_method_;
+  std::string request_path_;
   size_t body_bytes_ = 0;
   size_t body_limit_ = 0;  // of the request being read
 };

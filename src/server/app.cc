@@ -3,8 +3,11 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <systemd/sd-daemon.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "core/log.h"
@@ -24,6 +27,7 @@
 #include "server/env.h"
 #include "server/handlers_set.h"
 #include "server/list_routes.h"
+#include "server/operations.h"
 #include "server/record_page_routes.h"
 #include "server/routes.h"
 #include "server/sale_page_routes.h"
@@ -88,9 +92,9 @@ size_t MaxConnectionsSetting() {
   size_t fallback = limit > kReservedDescriptors + 16 ? limit - kReservedDescriptors : 16;
   size_t value = CountSetting("MAX_CONNECTIONS", fallback, 1, 1 << 24, "connections");
   if (value > fallback) {
-    Log("MAX_CONNECTIONS " + std::to_string(value) + " leaves fewer than " +
-        std::to_string(kReservedDescriptors) + " of the " + std::to_string(limit) +
-        " descriptors this process may open for its database and files");
+    Log(LogLevel::kWarning, "MAX_CONNECTIONS " + std::to_string(value) + " leaves fewer than " +
+                                std::to_string(kReservedDescriptors) + " of the " + std::to_string(limit) +
+                                " descriptors this process may open for its database and files");
   }
   return value;
 }
@@ -129,6 +133,15 @@ void MigrateDatabase(DbConfig config) {
 // the database pool have been closed (in that order).
 StopReport Serve() {
   DbConfig config = DatabaseSettings();
+  // Outages leave a line when they start and when they end.
+  config.on_reachability = [](bool reachable, const std::string& message) {
+    if (reachable) {
+      Log(LogLevel::kNotice, "Database reachable again " + message);
+    } else {
+      Log(LogLevel::kError, "Database unreachable: " + message);
+    }
+  };
+  metrics::Metrics metrics;
   config.read_timeout = SecondsSetting("DB_READ_TIMEOUT", 30, 1);
   config.write_timeout = SecondsSetting("DB_WRITE_TIMEOUT", 30, 1);
   config.acquire_timeout = std::chrono::seconds(SecondsSetting("DB_ACQUIRE_TIMEOUT", 5, 1));
@@ -138,7 +151,11 @@ StopReport Serve() {
       CountSetting("MAX_JSON_BODY", options.json_body_limit, 1024, options.body_limit, "bytes");
   options.min_body_rate = CountSetting("MIN_BODY_RATE", options.min_body_rate, 1, 1 << 30, "bytes a second");
   options.max_connections = MaxConnectionsSetting();
-  options.log = [](std::string_view line) { Log(line); };
+  options.log = [](std::string_view line) { Log(LogLevel::kWarning, line); };
+  const bool access_log = FlagSetting("ACCESS_LOG", true);
+  options.on_request = [&metrics, access_log](const http::RequestRecord& r) {
+    RecordRequest(r, metrics, access_log);
+  };
   std::string listen_address = getEnv("LISTEN_ADDRESS", "");
 
   auto [pool, open_err] = Pool::Open(config);
@@ -168,9 +185,27 @@ StopReport Serve() {
   ListToolsHandler list_tools(list_counts, list_exports);
   RegisterListRoutes(router, list_tools);
   RegisterSalePageRoutes(router, *handlers.sale_pages);
+  std::atomic<http::Server*> serving{nullptr};
+  RegisterOperationsRoutes(router, {.pool = pool.get(),
+                                    .metrics = &metrics,
+                                    .connections_open = [&serving]() -> uint64_t {
+                                      http::Server* s = serving.load();
+                                      return s != nullptr ? s->open_connections() : 0;
+                                    },
+                                    .metrics_token = getEnv("METRICS_TOKEN", "")});
 
+  // Under systemd's socket activation the listening socket is handed over
+  // (and outlives this process, so a restart refuses no connection).
+  const int activated = sd_listen_fds(1);
+  if (activated < 0)
+    Fatal("Failed to read the sockets systemd passed: " + std::string(std::strerror(-activated)));
+  if (activated > 1) Fatal("systemd passed " + std::to_string(activated) + " sockets; kez listens on one");
   std::string port = getEnv("PORT", "8080");
-  Log("Starting server on port " + port);
+  if (activated == 1) {
+    Log("Using the listening socket systemd passed; PORT and LISTEN_ADDRESS are not used");
+  } else {
+    Log("Starting server on port " + port);
+  }
   // SIGTERM and SIGINT are taken by a thread of their own; blocked here,
   // before the server starts its threads, so that they inherit the mask.
   sigset_t stop_signals;
@@ -179,7 +214,12 @@ StopReport Serve() {
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   http::Server server(router, options);
-  if (Error err = server.Listen(listen_address, port); !err.ok()) {
+  serving = &server;
+  if (activated == 1) {
+    if (Error err = server.Adopt(SD_LISTEN_FDS_START); !err.ok())
+      Fatal("Failed to start server:" + err.message());
+    Log("Starting server on port " + std::to_string(server.port()));
+  } else if (Error err = server.Listen(listen_address, port); !err.ok()) {
     Fatal("Failed to start server:" + err.message());
   }
   // The first signal stops gracefully, a second one at once. The thread is
@@ -198,7 +238,7 @@ StopReport Serve() {
   if (!server.workers_idle()) {
     // A handler did not return even with its connection closed (a database
     // that does not answer, say): do not wait for it.
-    Log(StoppedLine(report) + ", some still running");
+    Log(LogLevel::kWarning, StoppedLine(report) + ", some still running");
     std::_Exit(0);
   }
   return report;

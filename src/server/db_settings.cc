@@ -10,14 +10,6 @@
 namespace kez {
 namespace {
 
-bool FlagSetting(const std::string& name, bool default_value) {
-  std::string text = getEnv(name, "");
-  if (text.empty()) return default_value;
-  if (text == "1" || text == "true" || text == "yes" || text == "on") return true;
-  if (text == "0" || text == "false" || text == "no" || text == "off") return false;
-  Fatal("Invalid " + name + " \"" + text + "\": expected 1 or 0");
-}
-
 std::string FileSetting(const std::string& name) {
   std::string path = getEnv(name, "");
   if (!path.empty() && ::access(path.c_str(), R_OK) != 0) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/log.h"
 #include "core/text.h"
 
 namespace kez {
@@ -107,6 +108,14 @@ bool LoadDotEnv(const std::string& path) {
   if (!vars) return false;
   for (const auto& [k, v] : *vars) setenv(k.c_str(), v.c_str(), /*overwrite=*/0);
   return true;
+}
+
+bool FlagSetting(const std::string& name, bool default_value) {
+  std::string text = getEnv(name, "");
+  if (text.empty()) return default_value;
+  if (text == "1" || text == "true" || text == "yes" || text == "on") return true;
+  if (text == "0" || text == "false" || text == "no" || text == "off") return false;
+  Fatal("Invalid " + name + " \"" + text + "\": expected 1 or 0");
 }
 
 }  // namespace kez

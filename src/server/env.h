@@ -26,6 +26,10 @@ std::optional<unsigned> ParseSeconds(std::string_view text);
 // when the text is not one or exceeds `max`.
 std::optional<size_t> ParseCount(std::string_view text, size_t max);
 
+// A yes/no setting: 1, true, yes, on or 0, false, no, off; `default_value`
+// when unset. Stops the program with a message for anything else.
+bool FlagSetting(const std::string& name, bool default_value);
+
 // Loads `path` into the environment without overriding variables that are
 // already set (even to the empty string). Returns false, applying nothing,
 // when the file is absent, unreadable or malformed.

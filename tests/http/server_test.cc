@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "http/server_fixture.h"
 #include "support/http_client.h"
@@ -74,6 +75,11 @@ class ServerTest : public ::testing::Test {
       std::lock_guard lock(log_mu_);
       log_ += std::string(line) + "\n";
     };
+    o.on_request = [this](const RequestRecord& r) {
+      std::lock_guard lock(log_mu_);
+      records_.push_back({std::string(r.method), std::string(r.path), std::string(r.route), r.status,
+                          r.bytes_in, std::string(r.error_text)});
+    };
     return o;
   }
   int port() const { return server_->port(); }
@@ -81,6 +87,13 @@ class ServerTest : public ::testing::Test {
   Router router_;
   std::mutex log_mu_;
   std::string log_;
+  struct Record {
+    std::string method, path, route;
+    int status;
+    uint64_t bytes_in;
+    std::string error;
+  };
+  std::vector<Record> records_;
   std::atomic<bool> cancelled_{false};
   std::unique_ptr<InProcessServer> server_;
 };
@@ -96,6 +109,39 @@ TEST_F(ServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
   EXPECT_EQ(r.body.size(), 200000u);
   EXPECT_EQ(r.Header("Transfer-Encoding"), "chunked");
   EXPECT_EQ(c.Send("GET", "/hello").body, "hello ");
+}
+
+// Each request leaves one record for the access log and the metrics: the
+// route's pattern (never the values in the path), the status, the body bytes
+// read and, for a 5xx, its cause; requests refused before routing too.
+TEST_F(ServerTest, EveryAnsweredRequestLeavesOneRecord) {
+  struct Case {
+    std::string method, target, body;
+    Record want;
+  } cases[] = {
+      {"POST", "/hello?x=1", "abc", {"POST", "/hello", "/hello", 200, 3, ""}},
+      {"GET", "/no/such/page", "", {"GET", "/no/such/page", "", 404, 0, ""}},
+      {"DELETE", "/hello", "", {"DELETE", "/hello", "", 405, 0, ""}},
+      {"GET", "/throw", "", {"GET", "/throw", "/throw", 500, 0, "boom"}},
+      {"GET", "/bad%zzescape", "", {"GET", "", "", 400, 0, ""}},
+  };
+  for (const auto& c : cases) {
+    {
+      std::lock_guard lock(log_mu_);
+      records_.clear();
+    }
+    auto r = Fetch(port(), c.method, c.target, {}, c.body);
+    EXPECT_EQ(r.status, c.want.status) << c.target;
+    std::lock_guard lock(log_mu_);
+    ASSERT_EQ(records_.size(), 1u) << c.target;
+    const Record& got = records_[0];
+    EXPECT_EQ(got.method, c.want.method) << c.target;
+    EXPECT_EQ(got.path, c.want.path) << c.target;
+    EXPECT_EQ(got.route, c.want.route) << c.target;
+    EXPECT_EQ(got.status, c.want.status) << c.target;
+    EXPECT_EQ(got.bytes_in, c.want.bytes_in) << c.target;
+    EXPECT_EQ(got.error, c.want.error) << c.target;
+  }
 }
 
 TEST_F(ServerTest, GuessesContentTypeAndSetsLengthAndDate) {

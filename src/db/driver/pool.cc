@@ -217,7 +217,26 @@ Pool::~Pool() = default;
 
 Pool::Stats Pool::GetStats() const {
   std::lock_guard lock(mu_);
-  return {open_, static_cast<int>(idle_.size())};
+  return {open_, static_cast<int>(idle_.size()), waiting_, statement_errors_.load(), reachable_};
+}
+
+void Pool::NoteConnect(const Error& err) {
+  std::string message;
+  bool now_reachable = err.ok();
+  {
+    std::lock_guard lock(mu_);
+    if (now_reachable == reachable_) return;
+    reachable_ = now_reachable;
+    if (!now_reachable) {
+      unreachable_since_ = Clock::now();
+      message = err.message();
+    } else {
+      auto away = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - unreachable_since_);
+      message = "after " + std::to_string(away.count() / 1000) + "." +
+                std::to_string(away.count() % 1000 / 100) + " s";
+    }
+  }
+  if (config_.on_reachability) config_.on_reachability(now_reachable, message);
 }
 
 Pool::Acquired Pool::Acquire(const Context& ctx) {
@@ -246,6 +265,7 @@ Pool::Acquired Pool::Acquire(const Context& ctx) {
       ++open_;
       lock.unlock();
       auto [conn, err] = Conn::Connect(config_, port_);
+      NoteConnect(err);
       if (!err.ok()) {
         lock.lock();
         --open_;
@@ -266,10 +286,15 @@ Pool::Acquired Pool::Acquire(const Context& ctx) {
     }
     lock.lock();
     if (ctx.Done() || !idle_.empty() || open_ < config_.max_open) continue;
+    ++waiting_;
+    bool timed_out = false;
     if (!bounded) {
       cv_.wait(lock);
-    } else if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
-               open_ >= config_.max_open && !ctx.Done()) {
+    } else {
+      timed_out = cv_.wait_until(lock, deadline) == std::cv_status::timeout;
+    }
+    --waiting_;
+    if (timed_out && idle_.empty() && open_ >= config_.max_open && !ctx.Done()) {
       return {nullptr, false, Busy()};
     }
   }
@@ -340,11 +365,13 @@ Result<std::unique_ptr<Pool::Running>> Pool::Start(const Context& ctx, std::stri
     if (!prepare_err.ok()) {
       bool connection_lost = mysql::IsConnectionError(prepare_err.code());
       if (fail(prepare_err, connection_lost) && !ctx.Done()) continue;
+      if (!ctx.Done()) ++statement_errors_;
       return {nullptr, ctx.Done() ? ctx.Err() : prepare_err};
     }
     MYSQL_STMT* stmt = prepared->stmt;
     if (Error bind_err = prepared->params.Bind(stmt, args); !bind_err.ok()) {
       fail(bind_err, false);
+      ++statement_errors_;
       return {nullptr, bind_err};
     }
     if (mysql_stmt_execute(stmt) != 0) {
@@ -352,6 +379,7 @@ Result<std::unique_ptr<Pool::Running>> Pool::Start(const Context& ctx, std::stri
       // Gone before sending: the server never saw the statement.
       bool not_sent = exec_err.code() == CR_SERVER_GONE_ERROR || exec_err.code() == ER_CONNECTION_KILLED;
       if (fail(exec_err, not_sent) && !ctx.Done()) continue;
+      if (!ctx.Done()) ++statement_errors_;
       return {nullptr, ctx.Done() ? ctx.Err() : exec_err};
     }
     running->prepared = prepared;

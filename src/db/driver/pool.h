@@ -18,8 +18,10 @@
 // The pool must outlive every cursor and transaction taken from it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +59,11 @@ struct DbConfig {
   // pool held by slow work turns requests away instead of queueing them.
   std::chrono::milliseconds acquire_timeout{5000};
   DbTls tls;
+  // Told when the database stops answering (a connection cannot be made:
+  // reachable false, with the client's message) and when a connection can be
+  // made again after that (reachable true, with how long it was away). Called
+  // once per change, outside the pool's lock, from the thread that noticed.
+  std::function<void(bool reachable, const std::string& message)> on_reachability;
 };
 
 namespace mysql {
@@ -77,8 +84,11 @@ class Pool final : public DBTX {
   Error Ping(const Context& ctx);
 
   struct Stats {
-    int open = 0;  // connections open or being opened
-    int idle = 0;  // of those, waiting in the pool
+    int open = 0;                   // connections open or being opened
+    int idle = 0;                   // of those, waiting in the pool
+    int waiting = 0;                // callers waiting for a connection
+    uint64_t statement_errors = 0;  // statements that failed, cancellations aside, since the start
+    bool reachable = true;          // the last connection attempt succeeded
   };
   Stats GetStats() const;
 
@@ -121,6 +131,12 @@ class Pool final : public DBTX {
   std::condition_variable cv_;
   std::vector<std::unique_ptr<mysql::Conn>> idle_;
   int open_ = 0;
+  int waiting_ = 0;
+  std::atomic<uint64_t> statement_errors_{0};
+  // The database's state as the last connection attempt found it, and since when.
+  bool reachable_ = true;
+  std::chrono::steady_clock::time_point unreachable_since_;
+  void NoteConnect(const Error& err);
   std::unique_ptr<QueryKiller> killer_;
 };
 
