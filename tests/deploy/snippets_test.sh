@@ -41,14 +41,14 @@ build=${KEZ_BUILD_DIR:-$root/build-test}
 prefix="$tmp/usr"
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
 units="$prefix/lib/systemd/system"
-for u in kez.service kez-backup.service kez-backup.timer; do [ -f "$units/$u" ] || fail "$u is not installed"; done
+for u in kez.service kez.socket kez-backup.service kez-backup.timer; do [ -f "$units/$u" ] || fail "$u is not installed"; done
 grep -q '^StateDirectory=kez kez/pdf kez/attachments_files$' "$units/kez.service" || fail "kez.service lacks its StateDirectory"
 grep -q '^d /var/lib/kez/pdf 0750 kez kez -$' "$prefix/lib/tmpfiles.d/kez.conf" || fail "tmpfiles.d/kez.conf lacks the pdf folder"
 grep -q "^ExecStart=$prefix/libexec/kez/backup\$" "$units/kez-backup.service" || fail "kez-backup.service runs the wrong program"
 for f in backup restore galera-check; do [ -x "$prefix/libexec/kez/$f" ] || fail "libexec/kez/$f is not installed"; done
 if command -v systemd-analyze >/dev/null && [ -f /lib/systemd/system/sysinit.target ]; then
-  SYSTEMD_LOG_LEVEL=err systemd-analyze verify --man=no "$units/kez.service" "$units/kez-backup.service" \
+  SYSTEMD_LOG_LEVEL=err systemd-analyze verify --man=no "$units/kez.service" "$units/kez.socket" "$units/kez-backup.service" \
     "$units/kez-backup.timer" 2>"$tmp/verify.log" || { cat "$tmp/verify.log" >&2; fail "systemd-analyze verify rejects the units"; }
-  echo "systemd-analyze verify: kez.service, kez-backup.service, kez-backup.timer"
+  echo "systemd-analyze verify: kez.service, kez.socket, kez-backup.service, kez-backup.timer"
 fi
 echo PASS
