@@ -26,6 +26,9 @@
 #include "server/record_page_routes.h"
 #include "server/routes.h"
 #include "server/sale_page_routes.h"
+#include "server/settings_routes.h"
+#include "handlers/sending_pdf.h"
+#include "secrets/secret_box.h"
 
 namespace kez {
 namespace {
@@ -44,7 +47,8 @@ unsigned SecondsSetting(const std::string& name, unsigned default_value, unsigne
 
 // PDF_OUTPUT_DIR, unset or empty meaning webroot/pdf (the directory served
 // under /pdf/). Unlike the other settings it is read at each use.
-// GST_RATE: the percent of GST on documents that have it (default 10).
+// GST_RATE: the percent of GST on documents that have it (default 10), until
+// the settings page stores a rate of its own.
 sales::DeskSettings SaleSettings() {
   sales::DeskSettings settings;
   std::string text = getEnv("GST_RATE", "");
@@ -95,6 +99,18 @@ size_t MaxConnectionsSetting() {
 }
 
 std::string PdfOutputDirSetting() { return getEnv("PDF_OUTPUT_DIR", "webroot/pdf"); }
+
+// MAIL_KEY_FILE: the key that seals the mail relay's password, made on
+// first use; outside the served folders, and the same file on every server
+// of a cluster.
+std::string MailKeyFileSetting() { return getEnv("MAIL_KEY_FILE", "webroot/mail.key"); }
+
+// The company's details before the settings page first saves them.
+CompanyDetails CompanyDefaults(const sales::DeskSettings& sale_settings) {
+  CompanyDetails defaults;
+  defaults.gst_rate_hundredths = sale_settings.gst_rate_hundredths;
+  return defaults;
+}
 
 struct StopReport {
   unsigned timeout = 0;  // seconds
@@ -156,7 +172,8 @@ StopReport Serve() {
   Queries queries(*pool);
   auto [tmpl, tmpl_err] = NewTemplateManager("templates");
   if (!tmpl_err.ok()) Fatal("Failed to initialize templates:" + tmpl_err.message());
-  Handlers handlers = NewHandlers(queries, *pool, *tmpl, PdfOutputDirSetting, SaleSettings());
+  const sales::DeskSettings sale_settings = SaleSettings();
+  Handlers handlers = NewHandlers(queries, *pool, *tmpl, PdfOutputDirSetting, sale_settings);
   CheckAttachmentFiles(queries, Context::Background());
 
   http::Router router;
@@ -172,6 +189,14 @@ StopReport Serve() {
   ListToolsHandler list_tools(list_counts, list_exports);
   RegisterListRoutes(router, list_tools);
   RegisterSalePageRoutes(router, *handlers.sale_pages);
+  auto [settings_pages, settings_err] = ExtraPages::Load("templates", SettingsHandler::PageKeys());
+  if (!settings_err.ok()) Fatal("Failed to initialize templates:" + settings_err.message());
+  secrets::SecretBox secret_box(MailKeyFileSetting());
+  SettingsHandler settings(*pool, secret_box, *settings_pages, CompanyDefaults(sale_settings));
+  // The PDF that a sent document carries.
+  DocumentSendHandler sending(*handlers.sale_desk, queries, *pool, *tmpl, secret_box, LayoutDocumentPdf(queries),
+                              CompanyDefaults(sale_settings));
+  RegisterSettingsRoutes(router, settings, sending);
 
   std::string port = getEnv("PORT", "8080");
   Log("Starting server on port " + port);
