@@ -67,16 +67,19 @@ bool Append(CurlPtr<curl_slist>& list, const std::string& text) {
   return true;
 }
 
-// What the relay said last: its reply lines as they came in, the final one kept.
+// The relay's last refusal (a reply of class 4 or 5): the words the user
+// sees. Replies after it (to QUIT) do not replace it.
 struct Transcript {
-  std::string last_reply;
+  std::string last_refusal;
 };
 
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   if (type != CURLINFO_HEADER_IN) return 0;
   std::string_view line(data, size);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (!line.empty()) static_cast<Transcript*>(user)->last_reply = OneLine(line);
+  if (!line.empty() && (line.front() == '4' || line.front() == '5')) {
+    static_cast<Transcript*>(user)->last_refusal = OneLine(line);
+  }
   return 0;
 }
 
@@ -118,8 +121,8 @@ std::string Url(const Relay& relay) {
 // The words for a failure: the relay's own answer when it gave one.
 Error Failure(CURLcode code, const Transcript& transcript, const char* detail, const Relay& relay) {
   const std::string where = relay.host + ":" + std::to_string(relay.port);
-  const std::string reply = transcript.last_reply;
-  const bool refused = !reply.empty() && (reply[0] == '4' || reply[0] == '5');
+  const std::string& reply = transcript.last_refusal;
+  const bool refused = !reply.empty();
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
       return Error("Could not reach the mail server " + where + ": no such host");
@@ -195,9 +198,17 @@ Error Send(const Message& message, const Relay& relay) {
                 Append(headers, MessageIdHeader(message.from));
   if (!listed) return Error("Could not build the message");
 
+  // Lines end in CRLF, so quoted-printable keeps them as line breaks.
+  std::string text;
+  text.reserve(message.text.size() + message.text.size() / 32);
+  for (size_t i = 0; i < message.text.size(); ++i) {
+    const char ch = message.text[i];
+    if (ch == '\n' && (i == 0 || message.text[i - 1] != '\r')) text += '\r';
+    text += ch;
+  }
   CurlPtr<curl_mime> mime(curl_mime_init(c));
   curl_mimepart* body = curl_mime_addpart(mime.get());
-  curl_mime_data(body, message.text.data(), message.text.size());
+  curl_mime_data(body, text.data(), text.size());
   curl_mime_type(body, "text/plain; charset=utf-8");
   curl_mime_encoder(body, "quoted-printable");
   for (const Attachment& a : message.attachments) {
