@@ -60,12 +60,9 @@ Outcome Refused(int status, std::string field, std::string message) {
 
 mail::Security SecurityOf(SmtpSecurity s) {
   switch (s) {
-    case SmtpSecurity::kTls:
-      return mail::Security::kTls;
-    case SmtpSecurity::kNone:
-      return mail::Security::kNone;
-    case SmtpSecurity::kStartTls:
-      break;
+    case SmtpSecurity::kTls: return mail::Security::kTls;
+    case SmtpSecurity::kNone: return mail::Security::kNone;
+    case SmtpSecurity::kStartTls: break;
   }
   return mail::Security::kStartTls;
 }
@@ -98,7 +95,8 @@ Outcome DocumentSendHandler::Deliver(const http::Request& req, int32_t document_
   if (std::string bad = mail::FirstBadAddress(in.cc); !bad.empty()) {
     return Refused(400, "cc", "\"" + bad + "\" is not an e-mail address.");
   }
-  if (in.subject.find_first_not_of(" \t") == std::string::npos) return Refused(400, "subject", "Enter a subject.");
+  if (in.subject.find_first_not_of(" \t") == std::string::npos)
+    return Refused(400, "subject", "Enter a subject.");
   if (in.user_id <= 0) return Refused(400, "user_id", "Choose who is sending it.");
   if (auto [user, err] = queries_.GetUser(ctx, in.user_id); !err.ok()) {
     if (err == NoRows()) return Refused(400, "user_id", "No user has that id.");
@@ -124,8 +122,9 @@ Outcome DocumentSendHandler::Deliver(const http::Request& req, int32_t document_
     auto [password, open_err] = box_.Open(stored.sealed_password);
     if (!open_err.ok()) {
       Log("Mail relay password: " + open_err.message());
-      return Refused(500, "", "The mail server's password cannot be read: " + open_err.message() +
-                                  ". Enter it again on the settings page.");
+      return Refused(500, "",
+                     "The mail server's password cannot be read: " + open_err.message() +
+                         ". Enter it again on the settings page.");
     }
     relay.password = std::move(password);
   }
@@ -203,8 +202,8 @@ void DocumentSendHandler::Form(http::Request& req, http::ResponseWriter& w) {
   for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   in.message = (contact_name.empty() ? std::string("Hello") : "Dear " + contact_name) +
                ",\n\nPlease find attached our " + kind + " " + doc.kez_reference +
-               (links.customer ? " for " + links.customer->name : std::string()) +
-               ".\n\nKind regards,\n" + company.name + "\n";
+               (links.customer ? " for " + links.customer->name : std::string()) + ".\n\nKind regards,\n" +
+               company.name + "\n";
   WriteForm(w, *id, in, {});
 }
 

@@ -140,8 +140,8 @@ void SettingsHandler::RenderPage(http::ResponseWriter& w, int status, const Sett
   data.Set("Saved", saved);
   w.header().Set("Content-Type", "text/html; charset=utf-8");
   std::string html;
-  Error err = pages_.Render([&html](std::string_view s) { html.append(s); }, kPageKeys[0],
-                            Value::Borrowed(data));
+  Error err =
+      pages_.Render([&html](std::string_view s) { html.append(s); }, kPageKeys[0], Value::Borrowed(data));
   if (!err.ok()) return WriteError(w, 500, err.message());
   w.WriteHeader(status);
   w.Write(html);

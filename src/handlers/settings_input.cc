@@ -61,7 +61,8 @@ std::string AbnProblem(std::string_view abn) {
     if (i == 0) digit -= 1;
     sum += digit * kWeights[i];
   }
-  if (sum % 89 != 0) return "This is not a valid ABN: its check digits do not match. Check it for a typing slip.";
+  if (sum % 89 != 0)
+    return "This is not a valid ABN: its check digits do not match. Check it for a typing slip.";
   return "";
 }
 
@@ -108,8 +109,8 @@ sales::Problem ReadSettingsInput(const http::Request& req, SettingsPart part, Se
   if (part == SettingsPart::kCompany) return {};
   const std::string prefix = part == SettingsPart::kAll ? "relay_" : "";
   const std::pair<const char*, std::string*> relay[] = {
-      {"host", &in->relay.host},         {"port", &in->relay_port},         {"security", &in->relay_security},
-      {"user", &in->relay.user},         {"password", &in->relay.password}, {"from_address", &in->relay.from_address},
+      {"host", &in->relay.host}, {"port", &in->relay_port},         {"security", &in->relay_security},
+      {"user", &in->relay.user}, {"password", &in->relay.password}, {"from_address", &in->relay.from_address},
   };
   for (const auto& [key, out] : relay) {
     if (sales::Problem p = take(prefix + key, out); !p.ok()) return p;
@@ -129,7 +130,8 @@ FieldErrors CheckSettings(SettingsInput* in) {
   }
   if (c.name.empty()) errors["name"] = "Enter the company's name: it heads every paper.";
   if (std::string why = AbnProblem(c.abn); !why.empty()) errors["abn"] = why;
-  if (!c.email.empty() && !mail::IsAddress(c.email)) errors["email"] = "Enter one e-mail address, such as office@example.com.";
+  if (!c.email.empty() && !mail::IsAddress(c.email))
+    errors["email"] = "Enter one e-mail address, such as office@example.com.";
   if (auto rate = pricing::ParsePercent(Trimmed(in->gst_rate))) {
     c.gst_rate_hundredths = *rate;
   } else {

@@ -126,16 +126,14 @@ Error Failure(CURLcode code, const Transcript& transcript, const char* detail, c
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
       return Error("Could not reach the mail server " + where + ": no such host");
-    case CURLE_COULDNT_CONNECT:
-      return Error("Could not reach the mail server " + where + ": " + detail);
+    case CURLE_COULDNT_CONNECT: return Error("Could not reach the mail server " + where + ": " + detail);
     case CURLE_OPERATION_TIMEDOUT:
       return Error("The mail server " + where + " did not answer in time: " + detail);
     case CURLE_LOGIN_DENIED:
       return Error("The mail server refused the user name or password" + (refused ? ": " + reply : ""));
     case CURLE_USE_SSL_FAILED:
       return Error("The mail server " + where + " does not offer STARTTLS, which the settings require");
-    default:
-      break;
+    default: break;
   }
   if (refused) return Error("The mail server refused: " + reply);
   return Error("Sending through " + where + " failed: " + detail);
@@ -154,7 +152,8 @@ std::string EncodeHeaderText(std::string_view text) {
   size_t start = 0;
   while (start < line.size()) {
     size_t end = std::min(line.size(), start + 45);
-    while (end < line.size() && end > start + 1 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+    while (end < line.size() && end > start + 1 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+      --end;
     if (!out.empty()) out += "\r\n ";
     out += "=?UTF-8?B?" + Base64(std::string_view(line).substr(start, end - start)) + "?=";
     start = end;
@@ -225,7 +224,8 @@ Error Send(const Message& message, const Relay& relay) {
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(relay.connect_timeout.count()));
   curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(relay.timeout.count()));
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail.data());
-  if (relay.security == Security::kStartTls) curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  if (relay.security == Security::kStartTls)
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   if (!relay.user.empty()) {
     curl_easy_setopt(c, CURLOPT_USERNAME, relay.user.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, relay.password.c_str());

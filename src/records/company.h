@@ -10,9 +10,9 @@ namespace kez {
 
 struct CompanyDetails {
   std::string name = "Your Company Pty Ltd";
-  std::string abn;              // 11 digits when set, spaces allowed on input
-  std::string street_address;   // several lines
-  std::string postal_address;   // several lines; empty means as the street address
+  std::string abn;             // 11 digits when set, spaces allowed on input
+  std::string street_address;  // several lines
+  std::string postal_address;  // several lines; empty means as the street address
   std::string phone;
   std::string email;
   std::string website;
@@ -21,8 +21,8 @@ struct CompanyDetails {
   std::string bank_account_name;
   std::string bank_bsb;
   std::string bank_account_number;
-  int32_t payment_terms_days = 30;  // an invoice is due this many days after issue
-  int32_t quote_validity_days = 30;  // a quote is valid this many days after issue
+  int32_t payment_terms_days = 30;     // an invoice is due this many days after issue
+  int32_t quote_validity_days = 30;    // a quote is valid this many days after issue
   int64_t gst_rate_hundredths = 1000;  // 10.00 %
 };
 

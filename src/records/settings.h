@@ -42,14 +42,14 @@
 
 // One sending of a document, with the name of who sent it ("" when that
 // user is gone).
-#define KEZ_DOCUMENT_SENDING_ROW_FIELDS(X)    \
-  X(int32_t, id, "ID")                        \
-  X(int32_t, document_id, "DocumentID")       \
-  X(kez::Timestamp, sent_at, "SentAt")        \
-  X(int32_t, user_id, "UserID")               \
-  X(std::string, to_addresses, "To")          \
-  X(std::string, cc_addresses, "Cc")          \
-  X(std::string, subject, "Subject")          \
+#define KEZ_DOCUMENT_SENDING_ROW_FIELDS(X) \
+  X(int32_t, id, "ID")                     \
+  X(int32_t, document_id, "DocumentID")    \
+  X(kez::Timestamp, sent_at, "SentAt")     \
+  X(int32_t, user_id, "UserID")            \
+  X(std::string, to_addresses, "To")       \
+  X(std::string, cc_addresses, "Cc")       \
+  X(std::string, subject, "Subject")       \
   X(std::string, user_name, "UserName")
 
 namespace kez {

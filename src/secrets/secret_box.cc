@@ -66,8 +66,8 @@ Error SecretBox::LoadKey(bool create) const {
   size_t length = n > 0 ? static_cast<size_t>(n) : 0;
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
   size_t decoded = 0;
-  bool ok = length == kKeyHexLength && sodium_hex2bin(key_.data(), key_.size(), text.data(), length, nullptr,
-                                                      &decoded, nullptr) == 0 &&
+  bool ok = length == kKeyHexLength &&
+            sodium_hex2bin(key_.data(), key_.size(), text.data(), length, nullptr, &decoded, nullptr) == 0 &&
             decoded == key_.size();
   sodium_memzero(text.data(), text.size());
   if (!ok) return Error("The key file " + key_path_ + " does not hold a key (64 hex digits)");
@@ -82,7 +82,8 @@ Result<std::string> SecretBox::Seal(std::string_view secret) const {
   unsigned char* nonce = box.data();
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
   crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES,
-                        reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), nonce, key_.data());
+                        reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), nonce,
+                        key_.data());
   std::string out(sodium_base64_encoded_len(box.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(out.data(), out.size(), box.data(), box.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(std::strlen(out.c_str()));
@@ -105,8 +106,9 @@ Result<std::string> SecretBox::Open(std::string_view sealed) const {
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
                                  box.data() + crypto_secretbox_NONCEBYTES, cipher_length, nonce,
                                  key_.data()) != 0) {
-    return {{}, Error("The stored secret does not open with the key in " + key_path_ +
-                          " (was it sealed under another key?)")};
+    return {{},
+            Error("The stored secret does not open with the key in " + key_path_ +
+                  " (was it sealed under another key?)")};
   }
   return {std::move(plain), {}};
 }

@@ -15,11 +15,13 @@
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "db/statements/sales.h"
+#include "handlers/sending_pdf.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "pages/extra_pages.h"
 #include "pages/template_manager.h"
 #include "pricing/texts.h"
+#include "secrets/secret_box.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
 #include "server/list_routes.h"
@@ -27,8 +29,6 @@
 #include "server/routes.h"
 #include "server/sale_page_routes.h"
 #include "server/settings_routes.h"
-#include "handlers/sending_pdf.h"
-#include "secrets/secret_box.h"
 
 namespace kez {
 namespace {
@@ -194,8 +194,8 @@ StopReport Serve() {
   secrets::SecretBox secret_box(MailKeyFileSetting());
   SettingsHandler settings(*pool, secret_box, *settings_pages, CompanyDefaults(sale_settings));
   // The PDF that a sent document carries.
-  DocumentSendHandler sending(*handlers.sale_desk, queries, *pool, *tmpl, secret_box, LayoutDocumentPdf(queries),
-                              CompanyDefaults(sale_settings));
+  DocumentSendHandler sending(*handlers.sale_desk, queries, *pool, *tmpl, secret_box,
+                              LayoutDocumentPdf(queries), CompanyDefaults(sale_settings));
   RegisterSettingsRoutes(router, settings, sending);
 
   std::string port = getEnv("PORT", "8080");

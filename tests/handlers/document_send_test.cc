@@ -123,8 +123,9 @@ TEST_F(DocumentSendTest, TheMessageArrivesWithThePdfAndTheSendingIsRecorded) {
   EXPECT_EQ(Record().email_count, "2");
   HttpReply history = Call("GET", "/sales/document/" + Id() + "/sendings");
   ASSERT_EQ(history.status, 200);
-  EXPECT_NE(history.body.find("Sent to kim@example.com, buyer@example.com (cc jo@example.com) by Jo Bloggs on"),
-            std::string::npos)
+  EXPECT_NE(
+      history.body.find("Sent to kim@example.com, buyer@example.com (cc jo@example.com) by Jo Bloggs on"),
+      std::string::npos)
       << history.body;
 }
 
@@ -158,7 +159,8 @@ TEST_F(DocumentSendTest, ARelayThatIsDownGivesAClearErrorAndNothingIsMarkedSent)
   UseRelay(port);
   HttpReply r = ApiSend(kSendBody);
   EXPECT_EQ(r.status, 502);
-  EXPECT_NE(r.body.find("Could not reach the mail server 127.0.0.1:" + std::to_string(port)), std::string::npos)
+  EXPECT_NE(r.body.find("Could not reach the mail server 127.0.0.1:" + std::to_string(port)),
+            std::string::npos)
       << r.body;
   ExpectNothingRecorded();
 }
@@ -183,8 +185,9 @@ TEST_F(DocumentSendTest, RefusesBadInputAndAMissingRelayBeforeSendingAnything) {
        "Sending is not set up: enter the mail server on the settings page."},
   };
   for (const Case& c : cases) ExpectTextError(ApiSend(c.body), c.status, c.message);
-  ExpectTextError(SendJSON("POST", "/api/v1/documents/999/send", R"({"to": "a@b.co", "subject": "s", "user_id": 1})"),
-                  404, "Document not found");
+  ExpectTextError(
+      SendJSON("POST", "/api/v1/documents/999/send", R"({"to": "a@b.co", "subject": "s", "user_id": 1})"),
+      404, "Document not found");
   ExpectNothingRecorded();
 }
 
@@ -193,7 +196,7 @@ TEST_F(DocumentSendTest, TheFormIsPrefilledWithTheContactAndTheDocument) {
   ASSERT_EQ(form.status, 200);
   EXPECT_NE(form.body.find("value=\"kim@example.com\""), std::string::npos) << form.body;
   EXPECT_NE(form.body.find("value=\"Quote Q-10001 from Your Company Pty Ltd\""), std::string::npos);
-  EXPECT_NE(form.body.find("Dear Kim,"), std::string::npos);
+  EXPECT_NE(form.body.find("Dear Kim Contact,"), std::string::npos);
   EXPECT_NE(form.body.find("for Riverland Water"), std::string::npos);
   EXPECT_NE(form.body.find("/document_desk/user_options"), std::string::npos);
   // The document's sale box offers it.

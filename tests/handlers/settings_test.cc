@@ -90,17 +90,19 @@ TEST_F(SettingsTest, StoredValuesAreUsedByTheSaleDeskAndTheNumbering) {
 }
 
 TEST_F(SettingsTest, ARefusedFormComesBackWholeAndStoresNothing) {
-  HttpReply r = SendForm("POST", "/settings",
-                         "name=Acme+Pumps&abn=51+824+753+557&street_address=1+Main+St%0D%0ABerri&gst_rate=101"
-                         "&payment_terms_days=7&quote_validity_days=-1&relay_host=smtp.example.com&relay_port=0"
-                         "&relay_security=starttls&relay_user=jo&relay_password=typed-pw&relay_from_address=office%40example.com"
-                         "&series_quote=Q-&series_orderAck=OA-&series_invoice=INV-&series_packingList=PL-"
-                         "&series_purchaseOrder=PO-");
+  HttpReply r = SendForm(
+      "POST", "/settings",
+      "name=Acme+Pumps&abn=51+824+753+557&street_address=1+Main+St%0D%0ABerri&gst_rate=101"
+      "&payment_terms_days=7&quote_validity_days=-1&relay_host=smtp.example.com&relay_port=0"
+      "&relay_security=starttls&relay_user=jo&relay_password=typed-pw&relay_from_address=office%40example.com"
+      "&series_quote=Q-&series_orderAck=OA-&series_invoice=INV-&series_packingList=PL-"
+      "&series_purchaseOrder=PO-");
   EXPECT_EQ(r.status, 400);
   // Each refusal beside its field, and what was typed kept.
-  for (const char* text : {"This is not a valid ABN", "Enter a rate from 0 to 100 %", "Enter a whole number of days",
-                           "Enter a port from 1 to 65535", "value=\"Acme Pumps\"", "value=\"51 824 753 557\"",
-                           "1 Main St\r\nBerri", "value=\"101\"", "value=\"smtp.example.com\"", "value=\"-1\""}) {
+  for (const char* text :
+       {"This is not a valid ABN", "Enter a rate from 0 to 100 %", "Enter a whole number of days",
+        "Enter a port from 1 to 65535", "value=\"Acme Pumps\"", "value=\"51 824 753 557\"",
+        "1 Main St\r\nBerri", "value=\"101\"", "value=\"smtp.example.com\"", "value=\"-1\""}) {
     EXPECT_NE(r.body.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(r.body.find("typed-pw"), std::string::npos);
@@ -113,11 +115,12 @@ TEST_F(SettingsTest, ARefusedFormComesBackWholeAndStoresNothing) {
 }
 
 TEST_F(SettingsTest, TheRelayPasswordIsSealedAtRestAndNeverComesBack) {
-  HttpReply r = SendForm("POST", "/settings",
-                         std::string("name=Acme&gst_rate=10&payment_terms_days=30&quote_validity_days=30"
-                                     "&relay_host=smtp.example.com&relay_port=587&relay_security=starttls"
-                                     "&relay_user=jo&relay_from_address=office%40example.com&relay_password=") +
-                             kPassword);
+  HttpReply r =
+      SendForm("POST", "/settings",
+               std::string("name=Acme&gst_rate=10&payment_terms_days=30&quote_validity_days=30"
+                           "&relay_host=smtp.example.com&relay_port=587&relay_security=starttls"
+                           "&relay_user=jo&relay_from_address=office%40example.com&relay_password=") +
+                   kPassword);
   ASSERT_EQ(r.status, 303) << r.body;
   EXPECT_EQ(r.Header("Location"), "/settings?saved=1");
 
@@ -129,13 +132,15 @@ TEST_F(SettingsTest, TheRelayPasswordIsSealedAtRestAndNeverComesBack) {
   EXPECT_EQ(st.st_mode & 0777, 0600);
 
   // Blank keeps it; no reply, page or log line carries it.
-  ASSERT_EQ(SendJSON("PUT", "/api/v1/settings/mail-relay", R"({"host": "mail.example.com", "password": ""})").status,
+  ASSERT_EQ(SendJSON("PUT", "/api/v1/settings/mail-relay", R"({"host": "mail.example.com", "password": ""})")
+                .status,
             200);
   EXPECT_EQ(db_->Scalar("SELECT sealed_password FROM mail_relay"), sealed);
   json relay = Get("/api/v1/settings/mail-relay");
   EXPECT_EQ(relay["host"], "mail.example.com");
   EXPECT_EQ(relay["password_set"], true);
-  for (const char* target : {"/api/v1/settings/mail-relay", "/api/v1/settings/company", "/settings?saved=1"}) {
+  for (const char* target :
+       {"/api/v1/settings/mail-relay", "/api/v1/settings/company", "/settings?saved=1"}) {
     HttpReply got = Call("GET", target);
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.body.find(kPassword), std::string::npos) << target;

@@ -87,7 +87,8 @@ TEST(MailSend, FailuresAreToldInWordsForThePersonSending) {
   };
   const Case cases[] = {
       {"refused", PlainRelay(refusing.port()), "The mail server refused: 550 5.1.1 No such user here"},
-      {"down", PlainRelay(closed), "Could not reach the mail server 127.0.0.1:" + std::to_string(closed) + ": "},
+      {"down", PlainRelay(closed),
+       "Could not reach the mail server 127.0.0.1:" + std::to_string(closed) + ": "},
       {"no STARTTLS", starttls,
        "The mail server 127.0.0.1:" + std::to_string(plain.port()) +
            " does not offer STARTTLS, which the settings require"},
@@ -108,15 +109,21 @@ TEST(MailAddresses, PlainAddressesOnlyAndListsSplitOnCommasSemicolonsAndLines) {
     bool ok;
   };
   const Case cases[] = {
-      {"kim@example.com", true},     {"k.i-m+tag@mail.example.com.au", true},
-      {"kim@example", false},        {"kim@@example.com", false},
-      {"@example.com", false},       {"kim@.example.com", false},
-      {"kim@example.", false},       {"kim example@x.com", false},
-      {"Kim <kim@x.com>", false},    {"kim@x.com\r\nBcc: y@z.com", false},
+      {"kim@example.com", true},
+      {"k.i-m+tag@mail.example.com.au", true},
+      {"kim@example", false},
+      {"kim@@example.com", false},
+      {"@example.com", false},
+      {"kim@.example.com", false},
+      {"kim@example.", false},
+      {"kim example@x.com", false},
+      {"Kim <kim@x.com>", false},
+      {"kim@x.com\r\nBcc: y@z.com", false},
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsAddress(c.text), c.ok) << c.text;
-  EXPECT_EQ(SplitAddresses(" a@b.co, c@d.co;\ne@f.co ,, "), (std::vector<std::string>{"a@b.co", "c@d.co", "e@f.co"}));
+  EXPECT_EQ(SplitAddresses(" a@b.co, c@d.co;\ne@f.co ,, "),
+            (std::vector<std::string>{"a@b.co", "c@d.co", "e@f.co"}));
   EXPECT_EQ(FirstBadAddress("a@b.co, nope"), "nope");
   EXPECT_EQ(FirstBadAddress("a@b.co"), "");
 }

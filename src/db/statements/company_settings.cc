@@ -5,8 +5,8 @@
 namespace kez {
 namespace {
 
-#define KEZ_COMPANY_COLUMNS                                                                                \
-  "name, abn, street_address, postal_address, phone, email, website, bank_name, bank_account_name, "     \
+#define KEZ_COMPANY_COLUMNS                                                                          \
+  "name, abn, street_address, postal_address, phone, email, website, bank_name, bank_account_name, " \
   "bank_bsb, bank_account_number, payment_terms_days, quote_validity_days, gst_rate_hundredths"
 #define KEZ_RELAY_COLUMNS "host, port, security, user_name, sealed_password, from_address"
 
@@ -66,12 +66,9 @@ CompanySettingsRow RowOf(const CompanyDetails& d) {
 
 std::string SecurityText(SmtpSecurity security) {
   switch (security) {
-    case SmtpSecurity::kTls:
-      return "tls";
-    case SmtpSecurity::kNone:
-      return "none";
-    case SmtpSecurity::kStartTls:
-      break;
+    case SmtpSecurity::kTls: return "tls";
+    case SmtpSecurity::kNone: return "none";
+    case SmtpSecurity::kStartTls: break;
   }
   return "starttls";
 }
@@ -82,7 +79,8 @@ SmtpSecurity SecurityOf(std::string_view text) {
   return SmtpSecurity::kStartTls;
 }
 
-Result<CompanyDetails> CompanySettings::LoadCompany(const Context& ctx, const CompanyDetails& defaults) const {
+Result<CompanyDetails> CompanySettings::LoadCompany(const Context& ctx,
+                                                    const CompanyDetails& defaults) const {
   auto [row, err] = runner::One<CompanySettingsRow>(*db_, ctx, kLoadCompany, {});
   if (err == NoRows()) return {defaults, {}};
   if (!err.ok()) return {{}, err};
@@ -130,7 +128,8 @@ Error CompanySettings::Save(const Context& ctx, const CompanyDetails& company, c
   relay_row.from_address = relay.relay.from_address;
   if (Error err = runner::Exec(*tx, ctx, kSaveRelay, runner::RefsOf(relay_row)); !err.ok()) return err;
   for (const SeriesPrefix& s : series) {
-    if (Error err = runner::Exec(*tx, ctx, kSavePrefix, runner::Args(s.prefix, s.type)); !err.ok()) return err;
+    if (Error err = runner::Exec(*tx, ctx, kSavePrefix, runner::Args(s.prefix, s.type)); !err.ok())
+      return err;
   }
   return tx->Commit();
 }

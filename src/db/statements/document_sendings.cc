@@ -21,8 +21,9 @@ constexpr std::string_view kListForDocument =
 }  // namespace
 
 Error DocumentSendings::Add(const Context& ctx, const DocumentSendingRow& s) const {
-  return runner::Exec(*db_, ctx, kAddSending,
-                      runner::Args(s.document_id, s.sent_at, s.user_id, s.to_addresses, s.cc_addresses, s.subject));
+  return runner::Exec(
+      *db_, ctx, kAddSending,
+      runner::Args(s.document_id, s.sent_at, s.user_id, s.to_addresses, s.cc_addresses, s.subject));
 }
 
 Error DocumentSendings::MarkDocumentSent(const Context& ctx, int32_t document_id, const Timestamp& at,
