@@ -54,8 +54,9 @@ DocumentPdf LayoutDocumentPdf(Queries& queries) {
     if (folder.path().empty()) return {{}, Error("no temporary folder for the PDF")};
     pdf::SavedPdf saved;
     if (doc.type == DocumentsType::kQuote) {
+      // A quote made without a user prints without a sender's name.
       auto [user, user_err] = queries.GetUser(ctx, doc.user_id);
-      if (!user_err.ok()) return {{}, user_err};
+      if (!user_err.ok() && !(user_err == NoRows())) return {{}, user_err};
       pdf::QuotePDFData data{doc, std::nullopt, user, std::move(items), "$", true, ""};
       saved = pdf::GenerateQuotePDF(data, folder.path());
     } else {

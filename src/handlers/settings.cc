@@ -1,5 +1,6 @@
 #include "handlers/settings.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -27,6 +28,16 @@ constexpr SeriesLabel kSeriesLabels[] = {{"quote", "Quotes"},
                                          {"invoice", "Invoices"},
                                          {"packingList", "Packing lists"},
                                          {"purchaseOrder", "Purchase orders"}};
+
+// Where the kind stands in the page's order (unknown kinds last).
+size_t SeriesRank(const std::string& type) {
+  size_t rank = 0;
+  for (const SeriesLabel& s : kSeriesLabels) {
+    if (type == s.type) return rank;
+    ++rank;
+  }
+  return rank;
+}
 
 std::string SeriesLabelOf(const std::string& type) {
   for (const SeriesLabel& s : kSeriesLabels) {
@@ -62,6 +73,9 @@ Result<SettingsHandler::Stored> SettingsHandler::Load(const Context& ctx) const 
   s.company = std::move(company);
   s.relay = std::move(relay);
   s.series = std::move(series);
+  std::stable_sort(s.series.begin(), s.series.end(), [](const SeriesPrefix& a, const SeriesPrefix& b) {
+    return SeriesRank(a.type) < SeriesRank(b.type);
+  });
   return {std::move(s), {}};
 }
 
