@@ -1,5 +1,5 @@
 // The documents of a sale: numbered quotes, conversions, revisions, the
-// draft header and issuing. Lines and figures are in sale_lines.cc, links
+// draft header, issuing and recording a sending. Lines and figures are in sale_lines.cc, links
 // in sale_links.cc.
 #include "sales/sale_desk.h"
 
@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "db/statements/company_settings.h"
+#include "db/statements/document_sendings.h"
 #include "db/statements/queries.h"
 #include "db/statements/sales.h"
 #include "sales/address_text.h"
@@ -552,6 +554,44 @@ Problem SaleDesk::Issue(const Context& ctx, int32_t document_id) const {
     if (Error err = s.MarkIssued(ctx, document_id, Timestamp::Now()); !err.ok()) return Internal(err);
     return {};
   });
+}
+
+Problem SaleDesk::RecordSending(const Context& ctx, int32_t document_id, const SendingRecord& sending) const {
+  return InTransaction(*db_, ctx, [&](Tx& tx) -> Problem {
+    Queries q = Queries::WithTx(tx);
+    SaleStatements s(tx);
+    DocumentSendings history(tx);
+    auto locked = LockDocument(q, s, ctx, document_id);
+    if (!locked.problem.ok()) return locked.problem;
+    auto sale = LockOrAdopt(s, ctx, locked.value);
+    if (!sale.problem.ok()) return sale.problem;
+    if (sale.value.state != kIssued) {
+      if (Error err = s.MarkIssued(ctx, document_id, sending.sent_at); !err.ok()) return Internal(err);
+    }
+    if (Error err = history.MarkDocumentSent(ctx, document_id, sending.sent_at, sending.user_id); !err.ok()) {
+      return Internal(err);
+    }
+    if (sale.value.enquiry_id.Valid) {
+      Error err = s.BumpEnquiryCounter(ctx, sale.value.enquiry_id.Int32, EnquiryCounter::kEmails);
+      if (!err.ok()) return Internal(err);
+    }
+    DocumentSendingRow row;
+    row.document_id = document_id;
+    row.sent_at = sending.sent_at;
+    row.user_id = sending.user_id;
+    row.to_addresses = sending.to;
+    row.cc_addresses = sending.cc;
+    row.subject = sending.subject;
+    if (Error err = history.Add(ctx, row); !err.ok()) return Internal(err);
+    return {};
+  });
+}
+
+Outcome<int64_t> SaleDesk::GstRate(const Context& ctx) const {
+  auto [rate, err] = CompanySettings(*db_).LoadGstRate(ctx);
+  if (err == NoRows()) return {settings_.gst_rate_hundredths, {}};
+  if (!err.ok()) return {{}, Internal(err)};
+  return {rate, {}};
 }
 
 }  // namespace kez::sales

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "core/timestamp.h"
 #include "db/driver/dbtx.h"
 #include "records/models.h"
 #include "records/rows.h"
@@ -108,7 +109,15 @@ struct DocumentTotals {
 };
 
 struct DeskSettings {
+  // The rate for a database whose settings page has not stored one yet.
   int64_t gst_rate_hundredths = 1000;  // 10.00 %
+};
+
+// A document that went out by e-mail: who sent it, to whom, and when.
+struct SendingRecord {
+  int32_t user_id = 0;
+  std::string to, cc, subject;
+  Timestamp sent_at;
 };
 
 class SaleDesk {
@@ -125,6 +134,11 @@ class SaleDesk {
   Outcome<int32_t> Revise(const Context& ctx, int32_t document_id, std::optional<int32_t> user_id) const;
   Problem UpdateHeader(const Context& ctx, int32_t document_id, const HeaderInput& in) const;
   Problem Issue(const Context& ctx, int32_t document_id) const;
+  // Records that the document was sent, in one transaction: its
+  // email_sent_at and sender, one more e-mail on its enquiry's counter, a
+  // row of its sending history, and, for a draft, its issue (what was sent
+  // is frozen). An issued document may be sent again.
+  Problem RecordSending(const Context& ctx, int32_t document_id, const SendingRecord& sending) const;
 
   Outcome<LineItem> AddLine(const Context& ctx, int32_t document_id, const LineInput& in) const;
   Outcome<LineItem> EditLine(const Context& ctx, int32_t document_id, int32_t line_id,
@@ -135,6 +149,9 @@ class SaleDesk {
   Outcome<DocumentTotals> Totals(const Context& ctx, int32_t document_id) const;
 
   const DeskSettings& settings() const { return settings_; }
+  // The GST rate in force: the one stored on the settings page, else the
+  // default of the settings.
+  Outcome<int64_t> GstRate(const Context& ctx) const;
 
  private:
   DBTX* db_;

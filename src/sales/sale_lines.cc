@@ -288,7 +288,9 @@ Outcome<DocumentTotals> SaleDesk::Totals(const Context& ctx, int32_t document_id
   } else if (!(err == NoRows())) {
     return {{}, Internal(err)};
   }
-  t.gst_rate = pricing::PercentText(settings_.gst_rate_hundredths);
+  auto rate = GstRate(ctx);
+  if (!rate.problem.ok()) return {{}, rate.problem};
+  t.gst_rate = pricing::PercentText(rate.value);
   auto [items, err] = q.ListLineItemsByDocument(ctx, document_id);
   if (!err.ok()) return {{}, Internal(err)};
   std::vector<pricing::LineFigures> figures;
@@ -328,7 +330,7 @@ Outcome<DocumentTotals> SaleDesk::Totals(const Context& ctx, int32_t document_id
     figures.push_back(f);
     t.lines.push_back(std::move(row));
   }
-  const pricing::Totals totals = pricing::TotalsOf(figures, t.gst, settings_.gst_rate_hundredths);
+  const pricing::Totals totals = pricing::TotalsOf(figures, t.gst, rate.value);
   t.totals.subtotal = pricing::Decimal(totals.subtotal);
   t.totals.gst = pricing::Decimal(totals.gst);
   t.totals.total = pricing::Decimal(totals.total);

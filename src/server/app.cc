@@ -18,12 +18,14 @@
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "db/statements/sales.h"
+#include "handlers/sending_pdf.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "pages/extra_pages.h"
 #include "pages/template_manager.h"
 #include "pricing/texts.h"
 #include "server/db_settings.h"
+#include "secrets/secret_box.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
 #include "server/list_routes.h"
@@ -31,6 +33,7 @@
 #include "server/record_page_routes.h"
 #include "server/routes.h"
 #include "server/sale_page_routes.h"
+#include "server/settings_routes.h"
 
 namespace kez {
 namespace {
@@ -49,7 +52,8 @@ unsigned SecondsSetting(const std::string& name, unsigned default_value, unsigne
 
 // PDF_OUTPUT_DIR, unset or empty meaning webroot/pdf (the directory served
 // under /pdf/). Unlike the other settings it is read at each use.
-// GST_RATE: the percent of GST on documents that have it (default 10).
+// GST_RATE: the percent of GST on documents that have it (default 10), until
+// the settings page stores a rate of its own.
 sales::DeskSettings SaleSettings() {
   sales::DeskSettings settings;
   std::string text = getEnv("GST_RATE", "");
@@ -100,6 +104,18 @@ size_t MaxConnectionsSetting() {
 }
 
 std::string PdfOutputDirSetting() { return getEnv("PDF_OUTPUT_DIR", "webroot/pdf"); }
+
+// MAIL_KEY_FILE: the key that seals the mail relay's password, made on
+// first use; outside the served folders, and the same file on every server
+// of a cluster.
+std::string MailKeyFileSetting() { return getEnv("MAIL_KEY_FILE", "webroot/mail.key"); }
+
+// The company's details before the settings page first saves them.
+CompanyDetails CompanyDefaults(const sales::DeskSettings& sale_settings) {
+  CompanyDetails defaults;
+  defaults.gst_rate_hundredths = sale_settings.gst_rate_hundredths;
+  return defaults;
+}
 
 struct StopReport {
   unsigned timeout = 0;  // seconds
@@ -169,7 +185,8 @@ StopReport Serve() {
   Queries queries(*pool);
   auto [tmpl, tmpl_err] = NewTemplateManager("templates");
   if (!tmpl_err.ok()) Fatal("Failed to initialize templates:" + tmpl_err.message());
-  Handlers handlers = NewHandlers(queries, *pool, *tmpl, PdfOutputDirSetting, SaleSettings());
+  const sales::DeskSettings sale_settings = SaleSettings();
+  Handlers handlers = NewHandlers(queries, *pool, *tmpl, PdfOutputDirSetting, sale_settings);
   CheckAttachmentFiles(queries, Context::Background());
 
   http::Router router;
@@ -193,6 +210,14 @@ StopReport Serve() {
                                       return s != nullptr ? s->open_connections() : 0;
                                     },
                                     .metrics_token = getEnv("METRICS_TOKEN", "")});
+  auto [settings_pages, settings_err] = ExtraPages::Load("templates", SettingsHandler::PageKeys());
+  if (!settings_err.ok()) Fatal("Failed to initialize templates:" + settings_err.message());
+  secrets::SecretBox secret_box(MailKeyFileSetting());
+  SettingsHandler settings(*pool, secret_box, *settings_pages, CompanyDefaults(sale_settings));
+  // The PDF that a sent document carries.
+  DocumentSendHandler sending(*handlers.sale_desk, queries, *pool, *tmpl, secret_box,
+                              LayoutDocumentPdf(queries), CompanyDefaults(sale_settings));
+  RegisterSettingsRoutes(router, settings, sending);
 
   // Under systemd's socket activation the listening socket is handed over
   // (and outlives this process, so a restart refuses no connection).

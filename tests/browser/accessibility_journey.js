@@ -19,6 +19,7 @@ const PAGES = [
   ['purchase-orders', '/purchase-orders'],
   ['principles', '/principles'],
   ['principle', '/principles/1'],
+  ['settings', '/settings'],
 ];
 
 async function audit(page) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "db/statements/company_settings.h"
+#include "db/statements/document_sendings.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "db/statements/sales.h"
@@ -128,6 +130,11 @@ std::vector<Reading> Readings() {
     {"ListPrincipleAttachments", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListPrincipleAttachments(c, 1)); }},
     {"ListCustomerCategories", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListCustomerCategories(c)); }},
     {"ListProductCategories", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListProductCategories(c)); }},
+    {"LoadCompany", [](DBTX& db, const Context& c) { CompanySettings(db).LoadCompany(c, {}); return &CompanySettingsRow::Info(); }},
+    {"LoadGstRate", [](DBTX& db, const Context& c) { CompanySettings(db).LoadGstRate(c); return static_cast<const RecordInfo*>(nullptr); }},
+    {"LoadRelay", [](DBTX& db, const Context& c) { CompanySettings(db).LoadRelay(c); return &MailRelayRow::Info(); }},
+    {"ListSeries", [](DBTX& db, const Context& c) { return InfoOf(CompanySettings(db).ListSeries(c)); }},
+    {"ListSendings", [](DBTX& db, const Context& c) { return InfoOf(DocumentSendings(db).ListForDocument(c, 1)); }},
   };
   // clang-format on
 }
