@@ -1,0 +1,115 @@
+// The laid-out paper as word boxes: a long document (60 lines, long titles,
+// a description longer than a page, a word wider than its cell, names in
+// several scripts) has no two words over each other on any page, repeats
+// the table header and numbers every page, and gives back every name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "papers/draw.h"
+#include "papers/paper_tools.h"
+
+namespace kez::papers {
+namespace {
+
+using testing::PdfText;
+using testing::PdfWords;
+using testing::SamplePaper;
+using testing::SavePdf;
+using testing::SavePictures;
+using testing::WordBox;
+
+const std::vector<std::string> kNames = {"Łódź", "Zürich", "Ørsted", "São Paulo", "Ελλάδα"};
+
+Paper LongPaper() {
+  Paper paper = SamplePaper(PaperKind::kInvoice);
+  const PaperLine priced = paper.lines[0];
+  paper.lines.clear();
+  for (int i = 1; i <= 60; ++i) {
+    PaperLine line = priced;
+    line.item_number = std::to_string(i);
+    line.quantity = i % 7 == 0 ? "1200 m" : std::to_string(i);
+    line.title = "Line " + std::to_string(i) + " " + kNames[i % kNames.size()] +
+                 " stainless steel pressure transmitter with flush diaphragm and a very long "
+                 "title that has to wrap over several lines of its cell";
+    line.description =
+        i % 2 ? "Range 0–400 bar, 4–20 mA, G½\" process connection, for " + kNames[(i + 2) % 5] : "";
+    line.option = i % 10 == 0;
+    if (i % 9 == 0) {
+      line.priced = false;
+      line.text_price = "TBA";
+    }
+    paper.lines.push_back(line);
+  }
+  // A word no cell can hold, and a description longer than a page.
+  paper.lines[4].title = "MODEL-" + std::string(120, 'X');
+  std::string manual;
+  for (int i = 0; i < 140; ++i)
+    manual += "Step " + std::to_string(i) + ": check the seal of " + kNames[i % 5] + ".\n";
+  paper.lines[20].description = manual;
+  paper.comments = "Deliver to Ελλάδα depot.";
+  return paper;
+}
+
+bool Overlap(const WordBox& a, const WordBox& b) {
+  // A hair of tolerance: neighbouring lines may touch.
+  constexpr double kEps = 0.3;
+  return a.page == b.page && a.x_min < b.x_max - kEps && b.x_min < a.x_max - kEps &&
+         a.y_min < b.y_max - kEps && b.y_min < a.y_max - kEps;
+}
+
+TEST(PaperLayoutTest, LongDocumentHasNoOverlappingWordsAndNumbersEveryPage) {
+  auto [drawn, err] = DrawPaper(LongPaper());
+  ASSERT_TRUE(err.ok()) << err.message();
+  ASSERT_GE(drawn.pages, 4);
+  const std::string path = SavePdf(drawn.pdf, "long-invoice");
+  SavePictures(path, "long-invoice");
+
+  const std::vector<WordBox> words = PdfWords(path);
+  ASSERT_FALSE(words.empty());
+  std::map<int, std::vector<const WordBox*>> pages;
+  for (const WordBox& w : words) pages[w.page].push_back(&w);
+  EXPECT_EQ(static_cast<int>(pages.size()), drawn.pages);
+  int overlaps = 0;
+  for (const auto& [page, on_page] : pages) {
+    for (size_t i = 0; i < on_page.size(); ++i) {
+      for (size_t j = i + 1; j < on_page.size(); ++j) {
+        if (Overlap(*on_page[i], *on_page[j]) && ++overlaps <= 5) {
+          ADD_FAILURE() << "page " << page << ": \"" << on_page[i]->text << "\" overlaps \""
+                        << on_page[j]->text << "\"";
+        }
+      }
+    }
+    // Every page shows the table header, its number and the page count.
+    bool header = false, numbered = false;
+    const std::string of = std::to_string(drawn.pages);
+    for (size_t i = 0; i + 3 < on_page.size(); ++i) {
+      header = header || on_page[i]->text == "Description";
+      numbered = numbered || (on_page[i]->text == "Page" && on_page[i + 1]->text == std::to_string(page) &&
+                              on_page[i + 2]->text == "of" && on_page[i + 3]->text == of);
+    }
+    EXPECT_TRUE(header) << "page " << page;
+    EXPECT_TRUE(numbered) << "page " << page;
+  }
+  EXPECT_EQ(overlaps, 0);
+
+  const std::string text = PdfText(path);
+  for (const std::string& name : kNames) EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_NE(text.find("Step 139: check the seal of Ελλάδα."), std::string::npos);
+  EXPECT_NE(text.find("G½\""), std::string::npos);
+  EXPECT_NE(text.find("Line 60 "), std::string::npos);
+  // The unbroken word is all there, in pieces that fit the cell.
+  size_t xs = 0;
+  for (const WordBox& w : words) {
+    if (w.text.find_first_not_of('X') == std::string::npos || w.text.rfind("MODEL-", 0) == 0) {
+      xs += static_cast<size_t>(std::count(w.text.begin(), w.text.end(), 'X'));
+    }
+  }
+  EXPECT_EQ(xs, 120u);
+}
+
+}  // namespace
+}  // namespace kez::papers
