@@ -1,5 +1,7 @@
 #include "server/handlers_set.h"
 
+#include "pdf/letterhead.h"
+
 namespace kez {
 
 Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
@@ -20,6 +22,11 @@ Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
   h.document_desk = NewDocumentDeskHandler(queries, tmpl, pdf_output_dir, *h.sale_desk);
   h.sales_api = NewSalesApiHandler(*h.sale_desk, db);
   h.sale_pages = NewSalePagesHandler(*h.sale_desk, queries, db, tmpl);
+  // Until the company's details are kept as settings, papers carry the
+  // defaults of a new installation, under the letterhead's logo.
+  CompanyLoader company = [](const Context&) { return Result<CompanyDetails>{CompanyDetails{}, {}}; };
+  h.document_print = NewDocumentPrintHandler(*h.sale_desk, queries, db, std::move(company),
+                                             pdf::CompanyLetterhead().logo_path);
   return h;
 }
 

@@ -11,16 +11,17 @@
 
 #include "papers/draw.h"
 #include "papers/paper_tools.h"
+#include "support/pdf_text.h"
 
 namespace kez::papers {
 namespace {
 
-using testing::PdfText;
-using testing::PdfWords;
+using kez::testing::PdfText;
+using kez::testing::PdfWords;
+using kez::testing::WordBox;
 using testing::SamplePaper;
 using testing::SavePdf;
 using testing::SavePictures;
-using testing::WordBox;
 
 const std::vector<std::string> kNames = {"Łódź", "Zürich", "Ørsted", "São Paulo", "Ελλάδα"};
 

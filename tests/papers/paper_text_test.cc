@@ -7,11 +7,12 @@
 
 #include "papers/draw.h"
 #include "papers/paper_tools.h"
+#include "support/pdf_text.h"
 
 namespace kez::papers {
 namespace {
 
-using testing::PdfText;
+using kez::testing::PdfText;
 using testing::SamplePaper;
 using testing::SavePdf;
 using testing::SavePictures;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "pricing/line.h"
 
@@ -22,17 +21,6 @@ std::string Run(const std::string& command) {
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string XmlText(std::string s) {
-  const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
-                                                          {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
-  for (const auto& [from, to] : entities) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) {
-      s.replace(at, std::string(from).size(), to);
-    }
-  }
-  return s;
-}
 
 PaperLine Priced(const std::string& item, const std::string& qty, const std::string& title,
                  const std::string& unit, const std::string& percent, const std::string& amount,
@@ -108,38 +96,6 @@ std::string SavePdf(const std::string& pdf, const std::string& name) {
   const std::string path = std::string(KEZ_PAPER_PICTURES) + "/" + name + ".pdf";
   std::ofstream(path, std::ios::binary) << pdf;
   return path;
-}
-
-std::string PdfText(const std::string& path) {
-  return Run("pdftotext -layout " + Quoted(path) + " - 2>/dev/null");
-}
-
-std::vector<WordBox> PdfWords(const std::string& path) {
-  const std::string xml = Run("pdftotext -bbox-layout " + Quoted(path) + " - 2>/dev/null");
-  std::vector<WordBox> words;
-  int page = 0;
-  static const std::regex kWord(
-      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
-  size_t at = 0;
-  while (at < xml.size()) {
-    const size_t next_page = xml.find("<page ", at);
-    const size_t next_word = xml.find("<word ", at);
-    if (next_word == std::string::npos) break;
-    if (next_page != std::string::npos && next_page < next_word) {
-      ++page;
-      at = next_page + 1;
-      continue;
-    }
-    const size_t end = xml.find("</word>", next_word);
-    std::smatch m;
-    const std::string one = xml.substr(next_word, end + 7 - next_word);
-    if (std::regex_match(one, m, kWord)) {
-      words.push_back(
-          {page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), XmlText(m[5])});
-    }
-    at = end + 7;
-  }
-  return words;
 }
 
 int SavePictures(const std::string& pdf_path, const std::string& name) {

@@ -1,7 +1,6 @@
-// What the papers' tests share: a sample paper of any kind, and reading a
-// drawn PDF back the way a person or a program would, with poppler's
-// pdftotext (as laid-out text, and as word boxes) and pdftoppm (pictures for
-// a person to look at, in the build folder's paper-pictures/).
+// What the papers' tests share: a sample paper of any kind, the drawn PDFs
+// kept in the build folder's paper-pictures/, and pictures of their pages
+// (pdftoppm) there for a person to look at.
 #pragma once
 
 #include <string>
@@ -18,17 +17,6 @@ Paper SamplePaper(PaperKind kind);
 
 // Writes the PDF bytes to a file of the test output folder and returns its path.
 std::string SavePdf(const std::string& pdf, const std::string& name);
-
-// `pdftotext -layout` of the file.
-std::string PdfText(const std::string& path);
-
-struct WordBox {
-  int page = 0;
-  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
-  std::string text;
-};
-// Every word of every page with its box (`pdftotext -bbox-layout`).
-std::vector<WordBox> PdfWords(const std::string& path);
 
 // Renders each page to <name>-<n>.png in the pictures folder (60 dpi);
 // returns how many pictures were made.
