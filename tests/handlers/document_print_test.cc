@@ -131,6 +131,20 @@ TEST_F(DocumentPrintTest, ApiPathAnswersTheSamePaper) {
   EXPECT_EQ(PdfBytesText(api.body), PdfBytesText(page.body));
 }
 
+TEST_F(DocumentPrintTest, DocumentPageOffersThePdfAndItsPreview) {
+  const int quote = PricedQuote();
+  const std::string id = std::to_string(quote);
+  HttpReply r = Call("GET", "/documents/view/" + id);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_NE(r.body.find("<a class=\"button is-link is-light\" href=\"/documents/" + id +
+                        "/print\" target=\"_blank\" rel=\"noopener\">PDF</a>"),
+            std::string::npos)
+      << r.body;
+  // The preview frame waits for the toggle before it loads.
+  EXPECT_NE(r.body.find("data-src=\"/documents/" + id + "/print\""), std::string::npos) << r.body;
+  EXPECT_EQ(r.body.find(" src=\"/documents/" + id + "/print\""), std::string::npos) << r.body;
+}
+
 TEST_F(DocumentPrintTest, MissingOrMalformedDocument) {
   for (const std::string prefix : {"", "/api/v1"}) {
     testing::ExpectTextError(Call("GET", prefix + "/documents/999/print"), 404, "Document not found");
