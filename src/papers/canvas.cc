@@ -1,6 +1,10 @@
 #include "papers/canvas.h"
 
+#include <hpdf_fontdef.h>
+#include <hpdf_mmgr.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace kez::papers {
 namespace {
@@ -15,6 +19,60 @@ std::string HaruMessage(HPDF_STATUS error_no, HPDF_STATUS detail_no) {
   std::snprintf(text, sizeof text, "libharu error 0x%04X (detail %u)", static_cast<unsigned>(error_no),
                 static_cast<unsigned>(detail_no));
   return text;
+}
+
+// Gives the loaded font a character map that libharu reads in constant
+// time. Asked for the UTF-8 encoding, libharu maps all 65,536 codes to
+// glyphs when it makes the font, each by a linear search through the font's
+// segments (hundreds in DejaVu Sans): about 8 ms of CPU for every document.
+// One segment over the whole plane, with the glyph of each code in its array
+// (as the face read them from the same file), answers the same glyphs. The
+// map is only looked up: the font is embedded from the file's own tables.
+// Leaves the font as it is when it is not of the expected form.
+void UseDirectGlyphMap(HPDF_Doc doc, const char* font_name, const FontFace& face) {
+  HPDF_FontDef def = HPDF_GetFontDef(doc, font_name);
+  if (def == nullptr || def->type != HPDF_FONTDEF_TYPE_TRUETYPE || def->attr == nullptr) return;
+  auto* attr = static_cast<HPDF_TTFontDefAttr>(def->attr);
+  HPDF_TTF_CmapRange& cmap = attr->cmap;
+  if (cmap.format != 4) return;
+  HPDF_MMgr mmgr = def->mmgr;
+  constexpr HPDF_UINT kCodes = 0xFFFF;  // U+0000..U+FFFE in the first segment
+  auto* end = static_cast<HPDF_UINT16*>(HPDF_GetMem(mmgr, 2 * sizeof(HPDF_UINT16)));
+  auto* start = static_cast<HPDF_UINT16*>(HPDF_GetMem(mmgr, 2 * sizeof(HPDF_UINT16)));
+  auto* delta = static_cast<HPDF_INT16*>(HPDF_GetMem(mmgr, 2 * sizeof(HPDF_INT16)));
+  auto* range = static_cast<HPDF_UINT16*>(HPDF_GetMem(mmgr, 2 * sizeof(HPDF_UINT16)));
+  auto* glyphs = static_cast<HPDF_UINT16*>(HPDF_GetMem(mmgr, kCodes * sizeof(HPDF_UINT16)));
+  if (end == nullptr || start == nullptr || delta == nullptr || range == nullptr || glyphs == nullptr) {
+    for (void* p : {static_cast<void*>(end), static_cast<void*>(start), static_cast<void*>(delta),
+                    static_cast<void*>(range), static_cast<void*>(glyphs)}) {
+      if (p != nullptr) HPDF_FreeMem(mmgr, p);
+    }
+    return;
+  }
+  // Segment 0: U+0000..U+FFFE through the array; its index is
+  // range/2 + (code - start) - (segments - 0), so a range of 4 bytes makes
+  // the index the code itself. Segment 1: the closing U+FFFF, no glyph.
+  end[0] = 0xFFFE;
+  start[0] = 0;
+  delta[0] = 0;
+  range[0] = 4;
+  end[1] = 0xFFFF;
+  start[1] = 0xFFFF;
+  delta[1] = 1;
+  range[1] = 0;
+  std::memcpy(glyphs, face.glyphs().data(), kCodes * sizeof(HPDF_UINT16));
+  for (void* old : {static_cast<void*>(cmap.end_count), static_cast<void*>(cmap.start_count),
+                    static_cast<void*>(cmap.id_delta), static_cast<void*>(cmap.id_range_offset),
+                    static_cast<void*>(cmap.glyph_id_array)}) {
+    if (old != nullptr) HPDF_FreeMem(mmgr, old);
+  }
+  cmap.seg_count_x2 = 4;
+  cmap.end_count = end;
+  cmap.start_count = start;
+  cmap.id_delta = delta;
+  cmap.id_range_offset = range;
+  cmap.glyph_id_array = glyphs;
+  cmap.glyph_id_array_count = kCodes;
 }
 
 }  // namespace
@@ -36,7 +94,10 @@ Canvas::Canvas(const FontFace& face) {
   HPDF_SetCompressionMode(doc_, HPDF_COMP_ALL);
   HPDF_UseUTFEncodings(doc_);
   const char* name = HPDF_LoadTTFontFromFile(doc_, face.path().c_str(), HPDF_TRUE);
-  if (name != nullptr) font_ = HPDF_GetFont(doc_, name, "UTF-8");
+  if (name != nullptr) {
+    UseDirectGlyphMap(doc_, name, face);
+    font_ = HPDF_GetFont(doc_, name, "UTF-8");
+  }
   CheckHaru();
   if (failure_.ok() && font_ == nullptr) failure_ = Error("libharu could not load the font " + face.path());
 }

@@ -1,5 +1,6 @@
 #include "papers/font_face.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -27,8 +28,8 @@ size_t TableOffset(std::string_view font, std::string_view tag) {
   return 0;
 }
 
-// Marks the characters of a format-4 subtable (segments of the BMP).
-void ReadFormat4(std::string_view font, size_t table, std::bitset<0x10000>& covered) {
+// The glyphs of the characters of a format-4 subtable (segments of the BMP).
+void ReadFormat4(std::string_view font, size_t table, std::vector<uint16_t>& glyphs) {
   const size_t segments = U16(font, table + 6) / 2;
   const size_t ends = table + 14;
   const size_t starts = ends + segments * 2 + 2;
@@ -48,7 +49,7 @@ void ReadFormat4(std::string_view font, size_t table, std::bitset<0x10000>& cove
         const uint32_t id = U16(font, range_at + range_offset + (c - start) * 2);
         glyph = id == 0 ? 0 : (id + delta) & 0xFFFF;
       }
-      if (glyph != 0) covered.set(c);
+      if (glyph != 0) glyphs[c] = static_cast<uint16_t>(glyph);
     }
   }
 }
@@ -70,9 +71,10 @@ Result<FontFace> FontFace::Load(const std::string& path) {
     const uint32_t encoding = U16(font, record + 2);
     const size_t table = cmap + U32(font, record + 4);
     const bool unicode = platform == 0 || (platform == 3 && encoding == 1);
-    if (unicode && U16(font, table) == 4) ReadFormat4(font, table, face.covered_);
+    if (unicode && U16(font, table) == 4) ReadFormat4(font, table, face.glyphs_);
   }
-  if (face.covered_.none()) return {{}, Error("the font file " + path + " maps no Unicode character")};
+  if (std::all_of(face.glyphs_.begin(), face.glyphs_.end(), [](uint16_t g) { return g == 0; }))
+    return {{}, Error("the font file " + path + " maps no Unicode character")};
   return {std::move(face), {}};
 }
 

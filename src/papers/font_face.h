@@ -9,7 +9,7 @@
 // the caller learns which characters those were, to log them.
 #pragma once
 
-#include <bitset>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +28,13 @@ class FontFace {
   const std::string& path() const { return path_; }
   // Whether the font has a glyph for `c`. The embedding addresses glyphs by
   // 16-bit codes, so characters past U+FFFF are never covered.
-  bool Covers(char32_t c) const { return c <= 0xFFFF && covered_[c]; }
+  bool Covers(char32_t c) const { return c <= 0xFFFF && glyphs_[c] != 0; }
+  // The glyph of each character of the Basic Multilingual Plane (0: none).
+  const std::vector<uint16_t>& glyphs() const { return glyphs_; }
 
  private:
   std::string path_;
-  std::bitset<0x10000> covered_;
+  std::vector<uint16_t> glyphs_ = std::vector<uint16_t>(0x10000, 0);
 };
 
 // The face of kDefaultFontPath, loaded on first use; thread-safe. An error
