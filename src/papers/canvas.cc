@@ -11,8 +11,10 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
-double Pt(double mm) { return mm * kPointsPerMm; }
-double PtFromTop(double mm) { return (Canvas::kPageHeight - mm) * kPointsPerMm; }
+// libharu measures in points, as floats.
+HPDF_REAL Pt(double mm) { return static_cast<HPDF_REAL>(mm * kPointsPerMm); }
+HPDF_REAL PtFromTop(double mm) { return static_cast<HPDF_REAL>((Canvas::kPageHeight - mm) * kPointsPerMm); }
+HPDF_REAL Real(double value) { return static_cast<HPDF_REAL>(value); }
 
 std::string HaruMessage(HPDF_STATUS error_no, HPDF_STATUS detail_no) {
   char text[64];
@@ -130,13 +132,13 @@ double Canvas::TextWidth(std::string_view text, double size) const {
 void Canvas::Text(double x, double baseline, std::string_view text, double size, bool bold, Gray color) {
   if (!Drawable() || text.empty()) return;
   const std::string bytes(text);
-  HPDF_Page_SetRGBFill(page_, color.level, color.level, color.level);
+  HPDF_Page_SetRGBFill(page_, Real(color.level), Real(color.level), Real(color.level));
   if (bold) {
-    HPDF_Page_SetRGBStroke(page_, color.level, color.level, color.level);
-    HPDF_Page_SetLineWidth(page_, size * 0.045);
+    HPDF_Page_SetRGBStroke(page_, Real(color.level), Real(color.level), Real(color.level));
+    HPDF_Page_SetLineWidth(page_, Real(size * 0.045));
   }
   HPDF_Page_BeginText(page_);
-  HPDF_Page_SetFontAndSize(page_, font_, size);
+  HPDF_Page_SetFontAndSize(page_, font_, Real(size));
   HPDF_Page_SetTextRenderingMode(page_, bold ? HPDF_FILL_THEN_STROKE : HPDF_FILL);
   HPDF_Page_TextOut(page_, Pt(x), PtFromTop(baseline), bytes.c_str());
   HPDF_Page_EndText(page_);
@@ -150,7 +152,7 @@ void Canvas::TextRight(double right, double baseline, std::string_view text, dou
 
 void Canvas::Line(double x1, double y1, double x2, double y2, double width_mm, Gray color) {
   if (!Drawable()) return;
-  HPDF_Page_SetRGBStroke(page_, color.level, color.level, color.level);
+  HPDF_Page_SetRGBStroke(page_, Real(color.level), Real(color.level), Real(color.level));
   HPDF_Page_SetLineWidth(page_, Pt(width_mm));
   HPDF_Page_MoveTo(page_, Pt(x1), PtFromTop(y1));
   HPDF_Page_LineTo(page_, Pt(x2), PtFromTop(y2));
@@ -160,7 +162,7 @@ void Canvas::Line(double x1, double y1, double x2, double y2, double width_mm, G
 
 void Canvas::FillBox(double x, double y, double w, double h, Gray color) {
   if (!Drawable()) return;
-  HPDF_Page_SetRGBFill(page_, color.level, color.level, color.level);
+  HPDF_Page_SetRGBFill(page_, Real(color.level), Real(color.level), Real(color.level));
   HPDF_Page_Rectangle(page_, Pt(x), PtFromTop(y + h), Pt(w), Pt(h));
   HPDF_Page_Fill(page_);
   CheckHaru();

@@ -18,8 +18,8 @@ constexpr double kRight = 195;
 constexpr double kWidth = kRight - kLeft;
 constexpr double kTop = 14;
 constexpr double kBottom = 278;  // text of the body ends above this
-constexpr double kFooterRule = 283;
-constexpr double kFooterBaseline = 287.5;
+constexpr double kFooterRule = 281;
+constexpr double kFooterBaseline = 288.5;
 constexpr double kMmPerPt = 25.4 / 72;
 constexpr double kPad = 1.4;  // inside a table cell, each side
 constexpr Gray kMuted{0.35};
@@ -213,21 +213,26 @@ class Layout {
     return line;
   }
 
+  // The company on the left; the document and the page count on the right,
+  // with the company a line higher when both do not fit side by side.
   void Footer() {
     Rule(kFooterRule);
     std::string left = p_.company.name;
     if (!p_.company.abn.empty()) left += "  ·  ABN " + AbnText(p_.company.abn);
-    T(kLeft, kFooterBaseline, {left, 7.5, false, kMuted});
-    const Span middle{DocumentLine(), 7.5, false, kMuted};
-    if (draw_)
-      c_.Text(105 - c_.TextWidth(middle.text, 7.5) / 2, kFooterBaseline, middle.text, 7.5, false, kMuted);
-    TRight(kRight, kFooterBaseline,
-           {"Page " + std::to_string(page_) + " of " + std::to_string(total_pages_), 7.5, false, kMuted});
+    const std::string right =
+        DocumentLine() + "    Page " + std::to_string(page_) + " of " + std::to_string(total_pages_);
+    const bool side_by_side = c_.TextWidth(left, 7.5) + c_.TextWidth(right, 7.5) + 6 <= kWidth;
+    T(kLeft, side_by_side ? kFooterBaseline : kFooterBaseline - LineHeight(7.5), {left, 7.5, false, kMuted});
+    TRight(kRight, kFooterBaseline, {right, 7.5, false, kMuted});
   }
 
+  // The document on the right, and the company on the left where it fits.
   void RunningHead() {
-    T(kLeft, kTop + 4, {p_.company.name, 10, true, {}});
-    TRight(kRight, kTop + 4, {DocumentLine(), 10, true, {}});
+    const std::string document = DocumentLine();
+    if (c_.TextWidth(p_.company.name, 10) + c_.TextWidth(document, 10) + 6 <= kWidth) {
+      T(kLeft, kTop + 4, {p_.company.name, 10, true, {}});
+    }
+    TRight(kRight, kTop + 4, {document, 10, true, {}});
     Rule(kTop + 7);
     y_ = kTop + 10;
   }

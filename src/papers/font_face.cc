@@ -79,8 +79,8 @@ Result<FontFace> FontFace::Load(const std::string& path) {
 }
 
 const Result<FontFace>& DefaultFace() {
-  static const Result<FontFace> face = FontFace::Load(kDefaultFontPath);
-  return face;
+  static const Result<FontFace> kFace = FontFace::Load(kDefaultFontPath);
+  return kFace;
 }
 
 std::string PrintableText(std::string_view utf8, const FontFace& face, std::vector<char32_t>* missing) {

@@ -2,6 +2,8 @@
 // a description longer than a page, a word wider than its cell, names in
 // several scripts) has no two words over each other on any page, repeats
 // the table header and numbers every page, and gives back every name.
+// Long company names and numbers push the running head and the footer
+// onto their other arrangements.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,14 +54,11 @@ Paper LongPaper() {
     manual += "Step " + std::to_string(i) + ": check the seal of " + kNames[i % 5] + ".\n";
   paper.lines[20].description = manual;
   paper.comments = "Deliver to Ελλάδα depot.";
+  // Long enough that the running head and the footer cannot hold everything
+  // on one line.
+  paper.company.name = "Kestrel Precision Instruments and Process Control Engineering Pty Ltd";
+  paper.number = "INV-2024-000123-ΕΛΛ";
   return paper;
-}
-
-bool Overlap(const WordBox& a, const WordBox& b) {
-  // A hair of tolerance: neighbouring lines may touch.
-  constexpr double kEps = 0.3;
-  return a.page == b.page && a.x_min < b.x_max - kEps && b.x_min < a.x_max - kEps &&
-         a.y_min < b.y_max - kEps && b.y_min < a.y_max - kEps;
 }
 
 TEST(PaperLayoutTest, LongDocumentHasNoOverlappingWordsAndNumbersEveryPage) {
@@ -74,16 +73,13 @@ TEST(PaperLayoutTest, LongDocumentHasNoOverlappingWordsAndNumbersEveryPage) {
   std::map<int, std::vector<const WordBox*>> pages;
   for (const WordBox& w : words) pages[w.page].push_back(&w);
   EXPECT_EQ(static_cast<int>(pages.size()), drawn.pages);
-  int overlaps = 0;
+  const auto overlaps = kez::testing::OverlappingWords(words);
+  for (size_t i = 0; i < overlaps.size() && i < 5; ++i) {
+    ADD_FAILURE() << "page " << overlaps[i].first.page << ": \"" << overlaps[i].first.text << "\" overlaps \""
+                  << overlaps[i].second.text << "\"";
+  }
+  EXPECT_TRUE(overlaps.empty());
   for (const auto& [page, on_page] : pages) {
-    for (size_t i = 0; i < on_page.size(); ++i) {
-      for (size_t j = i + 1; j < on_page.size(); ++j) {
-        if (Overlap(*on_page[i], *on_page[j]) && ++overlaps <= 5) {
-          ADD_FAILURE() << "page " << page << ": \"" << on_page[i]->text << "\" overlaps \""
-                        << on_page[j]->text << "\"";
-        }
-      }
-    }
     // Every page shows the table header, its number and the page count.
     bool header = false, numbered = false;
     const std::string of = std::to_string(drawn.pages);
@@ -95,7 +91,6 @@ TEST(PaperLayoutTest, LongDocumentHasNoOverlappingWordsAndNumbersEveryPage) {
     EXPECT_TRUE(header) << "page " << page;
     EXPECT_TRUE(numbered) << "page " << page;
   }
-  EXPECT_EQ(overlaps, 0);
 
   const std::string text = PdfText(path);
   for (const std::string& name : kNames) EXPECT_NE(text.find(name), std::string::npos) << name;

@@ -41,6 +41,9 @@ TEST_P(PaperKindTest, ShowsWhatTheKindNeeds) {
   EXPECT_TRUE(drawn.missing.empty());
   const std::string path = SavePdf(drawn.pdf, c.name);
   EXPECT_EQ(SavePictures(path, c.name), drawn.pages);
+  for (const auto& [a, b] : kez::testing::OverlappingWords(kez::testing::PdfWords(path))) {
+    ADD_FAILURE() << "\"" << a.text << "\" overlaps \"" << b.text << "\"";
+  }
   const std::string text = PdfText(path);
   std::vector<std::string> shown = c.shown;
   shown.insert(shown.end(),

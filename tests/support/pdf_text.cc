@@ -79,4 +79,20 @@ std::vector<WordBox> PdfWords(const std::string& path) {
   return words;
 }
 
+std::vector<std::pair<WordBox, WordBox>> OverlappingWords(const std::vector<WordBox>& words) {
+  constexpr double kEps = 0.3;
+  std::vector<std::pair<WordBox, WordBox>> found;
+  for (size_t i = 0; i < words.size(); ++i) {
+    for (size_t j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {
+      const WordBox& a = words[i];
+      const WordBox& b = words[j];
+      if (a.x_min < b.x_max - kEps && b.x_min < a.x_max - kEps && a.y_min < b.y_max - kEps &&
+          b.y_min < a.y_max - kEps) {
+        found.emplace_back(a, b);
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace kez::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kez::testing {
@@ -20,5 +21,9 @@ struct WordBox {
 };
 // Every word of every page with its box (`pdftotext -bbox-layout`).
 std::vector<WordBox> PdfWords(const std::string& path);
+
+// The pairs of words of one page whose boxes overlap (by more than a hair:
+// the boxes of neighbouring lines may touch).
+std::vector<std::pair<WordBox, WordBox>> OverlappingWords(const std::vector<WordBox>& words);
 
 }  // namespace kez::testing
