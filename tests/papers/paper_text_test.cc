@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "papers/draw.h"
@@ -12,6 +13,7 @@
 namespace kez::papers {
 namespace {
 
+using kez::testing::PdfBytesText;
 using kez::testing::PdfText;
 using testing::SamplePaper;
 using testing::SavePdf;
@@ -118,6 +120,25 @@ TEST(PaperTextTest, CharactersTheFontLacksPrintAsAVisibleMarkAndAreReported) {
   const std::string text = PdfText(SavePdf(drawn.pdf, "missing-glyphs"));
   EXPECT_NE(text.find("\uFFFD\uFFFD Trading"), std::string::npos) << text;
   EXPECT_NE(text.find("Gauge \uFFFD broken"), std::string::npos) << text;
+}
+
+// Requests draw side by side: the font face and the logo are shared, each
+// document is its own. Every thread's paper must come out whole and alike.
+TEST(PaperTextTest, PapersDrawnAtOnceOnSeveralThreadsAreAlike) {
+  DrawOptions options;
+  options.logo_path = std::string(KEZ_SOURCE_DIR) + "/static/images/kezlogosmall.png";
+  const Paper paper = SamplePaper(PaperKind::kInvoice);
+  std::vector<std::string> texts(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    threads.emplace_back([&, i] {
+      auto [drawn, err] = DrawPaper(paper, options);
+      texts[i] = err.ok() ? PdfBytesText(drawn.pdf) : err.message();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_NE(texts[0].find("$660.00"), std::string::npos) << texts[0];
+  for (const std::string& text : texts) EXPECT_EQ(text, texts[0]);
 }
 
 TEST(PaperTextTest, FileNameIsNumberAndRevision) {
