@@ -1,11 +1,11 @@
 #include "handlers/document_print.h"
 
-#include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/integers.h"
 #include "core/log.h"
-#include "core/utf8.h"
 #include "handlers/attachment_download.h"
 #include "handlers/reply.h"
 #include "papers/draw.h"
