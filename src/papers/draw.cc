@@ -126,6 +126,9 @@ Paper Printable(const Paper& in, Cleaner& cleaner) {
         &p.shipping_details, &p.comments}) {
     cleaner.Clean(*s);
   }
+  // Names that head and foot every page stay on one line.
+  for (std::string* s : {&p.company.name, &p.company.abn, &p.number})
+    std::replace(s->begin(), s->end(), '\n', ' ');
   for (PaperLine& line : p.lines) {
     for (std::string* s :
          {&line.item_number, &line.quantity, &line.title, &line.description, &line.text_price}) {
