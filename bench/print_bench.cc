@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   Paper three = Invoice(40);
   Paper invoice = Invoice(200);
   Measure("3-page document", three, repeats);
-  if (argc < 3) Measure("200-line tax invoice", invoice, repeats);
+  Measure("200-line tax invoice", invoice, repeats);
   std::printf("target: a 3-page document under 20 ms of server CPU\n");
   return 0;
 }
