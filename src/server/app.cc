@@ -18,14 +18,13 @@
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "db/statements/sales.h"
-#include "handlers/sending_pdf.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "pages/extra_pages.h"
 #include "pages/template_manager.h"
 #include "pricing/texts.h"
-#include "server/db_settings.h"
 #include "secrets/secret_box.h"
+#include "server/db_settings.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
 #include "server/list_routes.h"
@@ -214,9 +213,14 @@ StopReport Serve() {
   if (!settings_err.ok()) Fatal("Failed to initialize templates:" + settings_err.message());
   secrets::SecretBox secret_box(MailKeyFileSetting());
   SettingsHandler settings(*pool, secret_box, *settings_pages, CompanyDefaults(sale_settings));
-  // The PDF that a sent document carries.
-  DocumentSendHandler sending(*handlers.sale_desk, queries, *pool, *tmpl, secret_box,
-                              LayoutDocumentPdf(queries), CompanyDefaults(sale_settings));
+  // A sent document carries its paper, as the print route makes it.
+  DocumentPdf paper_pdf = [print = handlers.document_print.get()](const Context& ctx,
+                                                                  int32_t id) -> Result<std::string> {
+    auto [rendered, err] = print->Render(ctx, id);
+    return {std::move(rendered.pdf), err};
+  };
+  DocumentSendHandler sending(*handlers.sale_desk, queries, *pool, *tmpl, secret_box, std::move(paper_pdf),
+                              CompanyDefaults(sale_settings));
   RegisterSettingsRoutes(router, settings, sending);
 
   // Under systemd's socket activation the listening socket is handed over

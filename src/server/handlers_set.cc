@@ -1,5 +1,8 @@
 #include "server/handlers_set.h"
 
+#include "db/statements/company_settings.h"
+#include "pdf/letterhead.h"
+
 namespace kez {
 
 Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
@@ -20,6 +23,15 @@ Handlers NewHandlers(Queries& queries, DBTX& db, const TemplateManager& tmpl,
   h.document_desk = NewDocumentDeskHandler(queries, tmpl, pdf_output_dir, *h.sale_desk);
   h.sales_api = NewSalesApiHandler(*h.sale_desk, db);
   h.sale_pages = NewSalePagesHandler(*h.sale_desk, queries, db, tmpl);
+  // The details of the settings page, or a new installation's defaults
+  // (with the desk's GST rate) until it is first saved.
+  CompanyDetails defaults;
+  defaults.gst_rate_hundredths = sale_settings.gst_rate_hundredths;
+  CompanyLoader company = [settings = CompanySettings(db), defaults](const Context& ctx) {
+    return settings.LoadCompany(ctx, defaults);
+  };
+  h.document_print = NewDocumentPrintHandler(*h.sale_desk, queries, db, std::move(company),
+                                             pdf::CompanyLetterhead().logo_path);
   return h;
 }
 

@@ -10,6 +10,7 @@
 #include "handlers/customers.h"
 #include "handlers/document.h"
 #include "handlers/document_desk.h"
+#include "handlers/document_print.h"
 #include "handlers/enquiry.h"
 #include "handlers/line_items.h"
 #include "handlers/pages.h"
@@ -42,6 +43,8 @@ struct Handlers {
   std::unique_ptr<sales::SaleDesk> sale_desk;
   std::unique_ptr<SalesApiHandler> sales_api;
   std::unique_ptr<SalePagesHandler> sale_pages;
+  // The papers of every kind of document, drawn on request.
+  std::unique_ptr<DocumentPrintHandler> document_print;
 };
 
 // Builds every handler object over the shared Queries (which runs on db);

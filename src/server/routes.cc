@@ -204,6 +204,11 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
 
   RegisterDocumentDeskRoutes(r, *h.document_desk);
   RegisterSalesApiRoutes(api, *h.sales_api);
+
+  // A document's paper as a PDF, for every kind; the same answer on both paths.
+  auto* print = h.document_print.get();
+  r.Handle("/documents/{id}/print", kGet, Op(print, &DocumentPrintHandler::Print));
+  api.Handle("/documents/{id}/print", kGet, Op(print, &DocumentPrintHandler::Print));
 }
 
 void RegisterSalesApiRoutes(http::Router& api, SalesApiHandler& sales) {

@@ -70,6 +70,9 @@
       var panel = $(toggle.dataset.toggle);
       if (panel) {
         panel.hidden = !panel.hidden;
+        // A preview loads when it opens, each time afresh: a draft changes.
+        var frame = panel.hidden ? null : panel.querySelector("iframe[data-src]");
+        if (frame) frame.src = frame.dataset.src;
         if (!panel.hidden) {
           var first = panel.querySelector("select, input:not([type=hidden]), textarea");
           if (first) first.focus();

@@ -12,6 +12,7 @@
 
 #include "handlers/sale_office.h"
 #include "support/live_server.h"
+#include "support/pdf_text.h"
 #include "support/smtp_sink.h"
 
 namespace kez {
@@ -110,6 +111,17 @@ TEST_F(DocumentSendTest, TheMessageArrivesWithThePdfAndTheSendingIsRecorded) {
   std::string head(5, '\0');
   file.read(head.data(), 5);
   EXPECT_EQ(head, "%PDF-");
+  // The attachment is the document's paper: its number, its customer and its
+  // total as the sale desk works it out.
+  const std::string text = testing::PdfText(pdf["path"].get<std::string>());
+  const std::string customer =
+      db_->Scalar("SELECT c.name FROM customers c JOIN enquiries e ON e.customer_id = c.id WHERE e.id = 3");
+  HttpReply totals = Call("GET", "/api/v1/documents/" + Id() + "/totals");
+  ASSERT_EQ(totals.status, 200) << totals.body;
+  const std::string total = json::parse(totals.body)["total"].get<std::string>();
+  for (const std::string& want : {std::string("Q-10001"), customer, total}) {
+    EXPECT_NE(text.find(want), std::string::npos) << want << " is not on the paper:\n" << text;
+  }
 
   Recorded rec = Record();
   EXPECT_EQ(rec.sent_by, "1");
