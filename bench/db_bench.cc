@@ -141,7 +141,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   double seconds = argc > 6 ? std::atof(argv[6]) : 3;
-  kez::DbConfig config{argv[1], argv[2], argv[3], argv[4], argv[5], /*max_open=*/8};
+  kez::DbConfig config;
+  config.host = argv[1];
+  config.port = argv[2];
+  config.user = argv[3];
+  config.password = argv[4];
+  config.database = argv[5];
+  config.max_open = 8;
   auto [pool, err] = kez::Pool::Open(config);
   if (!err.ok() || !(err = pool->Ping(kez::Context::Background())).ok()) {
     std::fprintf(stderr, "pool: %s\n", err.message().c_str());
