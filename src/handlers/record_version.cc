@@ -94,6 +94,16 @@ SeenVersion ReadSeenVersion(const http::Request& req) {
   return seen;
 }
 
+std::string SeenPageVersion(const http::Request& req) {
+  SeenVersion seen = ReadSeenVersion(req);
+  return seen.from == SeenVersion::From::kPage ? seen.tokens.front() : std::string();
+}
+
+std::string StaleMessage(std::string_view noun) {
+  return "Someone else changed this " + std::string(noun) +
+         " after you opened it. Their version is below; yours is kept in the form.";
+}
+
 void WriteStale(http::ResponseWriter& w, const SeenVersion& seen, std::string_view noun,
                 const std::string& current, std::string theirs_json) {
   std::string what(noun);
@@ -104,8 +114,7 @@ void WriteStale(http::ResponseWriter& w, const SeenVersion& seen, std::string_vi
                           " was changed after the version that If-Match names; read it again and retry.");
   }
   json::Object reply;
-  reply.SetString("message", "Someone else changed this " + what +
-                                 " after you opened it. Their version is below; yours is kept in the form.");
+  reply.SetString("message", StaleMessage(noun));
   reply.SetString("version", current);
   reply.SetRaw("theirs", std::move(theirs_json));
   WriteJSONText(w, 409, reply.ToJson());

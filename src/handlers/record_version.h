@@ -57,6 +57,13 @@ struct SeenVersion {
 // body or field of a form (an empty value counts as none).
 SeenVersion ReadSeenVersion(const http::Request& req);
 
+// "Someone else changed this <noun> after you opened it. …": the words of
+// every refused save from a page.
+std::string StaleMessage(std::string_view noun);
+
+// The version a page's form sent back (its `version` field), "" when none.
+std::string SeenPageVersion(const http::Request& req);
+
 // The refusals, written once for every kind.
 void WriteStale(http::ResponseWriter& w, const SeenVersion& seen, std::string_view noun,
                 const std::string& current, std::string theirs_json);

@@ -180,6 +180,15 @@
     var elt = ev.detail && ev.detail.elt, xhr = ev.detail && ev.detail.xhr;
     if (elt && elt.tagName === "FORM" && xhr && xhr.status < 400 && xhr.getResponseHeader("HX-Redirect")) kez.saved(elt);
   });
+  // A save refused because someone else changed the record (409) comes
+  // back as the form again, with both versions: it is shown like any form.
+  document.addEventListener("htmx:beforeSwap", function (ev) {
+    var xhr = ev.detail && ev.detail.xhr;
+    if (xhr && xhr.status === 409 && xhr.getResponseHeader("HX-Retarget")) {
+      ev.detail.shouldSwap = true;
+      ev.detail.isError = false;
+    }
+  });
   document.addEventListener("htmx:afterRequest", function (ev) {
     var elt = ev.detail && ev.detail.elt;
     if (!elt || ev.detail.requestConfig && ev.detail.requestConfig.verb === "get") return;

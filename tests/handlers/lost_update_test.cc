@@ -127,6 +127,54 @@ TEST_F(LostUpdateTest, StaleSavesAreRefusedFreshAndUntokenedOnesSave) {
   }
 }
 
+// The sale pages' forms (a document's details, one of its lines) post their
+// fields with the version they showed; a stale one comes back as the form
+// (409) with the user's input, their values beside it and their version.
+TEST_F(LostUpdateTest, TheSalePagesFormsAreCheckedToo) {
+  struct Form {
+    std::string name, shown_at, save_to, fields, change_theirs, stored, mine_in_reply;
+  } forms[] = {
+      {"details", "/sales/document/2/panel", "/sales/document/2/header", "contact=%s",
+       "UPDATE document_sales SET contact = 'theirs' WHERE document_id = 2",
+       "SELECT contact FROM document_sales WHERE document_id = 2", "id=\"sh-contact\""},
+      {"line", "/sales/document/2/lines/4/edit", "/sales/document/2/lines/4", "title=%s&quantity=2&unit_price=10",
+       "UPDATE line_items SET title = 'theirs' WHERE id = 4", "SELECT title FROM line_items WHERE id = 4",
+       "id=\"sl-title\""},
+  };
+  enum class Token { kStale, kFresh, kAbsent };
+  const Fields htmx{{"HX-Request", "true"}};
+  for (const Form& f : forms) {
+    // Fresh first: the first save of a document's details gives it the row
+    // that the stale case changes behind the form's back.
+    for (Token token : {Token::kFresh, Token::kStale, Token::kAbsent}) {
+      SCOPED_TRACE(f.name + ", token " + std::to_string(static_cast<int>(token)));
+      HttpReply shown = Call("GET", f.shown_at, "", htmx);
+      ASSERT_EQ(shown.status, 200);
+      const std::string marker = "name=\"version\" value=\"";
+      size_t at = shown.body.find(marker);
+      ASSERT_NE(at, std::string::npos) << shown.body;
+      std::string version = shown.body.substr(at + marker.size(), 16);
+      if (token == Token::kStale) db_->Exec(f.change_theirs);
+      std::string mine = "mine" + std::to_string(static_cast<int>(token));
+      std::string body = Fill(f.fields, mine);
+      if (token != Token::kAbsent) body += "&version=" + version;
+      HttpReply r = SendForm("POST", f.save_to, body, htmx);
+      if (token != Token::kStale) {
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(db_->Scalar(f.stored), mine);
+        continue;
+      }
+      EXPECT_EQ(r.status, 409);
+      EXPECT_EQ(db_->Scalar(f.stored), "theirs");
+      EXPECT_NE(r.body.find("Someone else changed this"), std::string::npos) << r.body;
+      EXPECT_NE(r.body.find("<td>theirs</td><td>" + mine + "</td>"), std::string::npos) << r.body;
+      EXPECT_NE(r.body.find(f.mine_in_reply), std::string::npos);
+      EXPECT_NE(r.body.find("value=\"" + mine + "\""), std::string::npos) << "the user's input is kept";
+      EXPECT_EQ(r.body.find(marker + version), std::string::npos) << "the form carries their version now";
+    }
+  }
+}
+
 TEST_F(LostUpdateTest, IfMatchStarNeedsTheRecordAndDeleteHonoursIfMatch) {
   const Kind& customer = kKinds[0];
   Fields json{{"Content-Type", "application/json"}};
