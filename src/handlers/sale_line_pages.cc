@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/integers.h"
+#include "handlers/record_version.h"
 #include "handlers/reply.h"
 #include "handlers/sale_input.h"
-#include "handlers/record_version.h"
 #include "handlers/sale_replies.h"
 #include "handlers/sale_versions.h"
 

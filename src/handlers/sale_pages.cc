@@ -7,11 +7,11 @@
 
 #include "core/integers.h"
 #include "core/log.h"
+#include "handlers/record_version.h"
 #include "handlers/reply.h"
 #include "handlers/sale_input.h"
 #include "handlers/sale_replies.h"
 #include "handlers/sale_versions.h"
-#include "handlers/record_version.h"
 #include "pages/record_value.h"
 
 namespace kez {
@@ -217,7 +217,8 @@ void SalePagesHandler::UpdateHeader(http::Request& req, http::ResponseWriter& w)
   if (!version.empty()) in.unchanged = HeaderUnchanged(*id, version, in, &stale);
   if (problem.ok()) problem = desk_.UpdateHeader(Context::Background(), *id, in);
   if (problem.ok()) return SendToDocument(req, w, *id);
-  if (!IsPartialRequest(req) || (problem.kind != Kind::kInvalid && !stale.stale())) return Refuse(req, w, problem);
+  if (!IsPartialRequest(req) || (problem.kind != Kind::kInvalid && !stale.stale()))
+    return Refuse(req, w, problem);
   // The form again, as the user filled it, with the refusal beside its field.
   Map header;
   header.Set("DocumentID", *id);

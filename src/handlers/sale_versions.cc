@@ -11,7 +11,8 @@ namespace {
 
 std::string TextOf(const NullableString& s) { return s.Valid ? s.String : std::string(); }
 
-std::vector<FieldPair> HeaderPairs(const Document& doc, const DocumentSale* sale, const sales::HeaderInput& in) {
+std::vector<FieldPair> HeaderPairs(const Document& doc, const DocumentSale* sale,
+                                   const sales::HeaderInput& in) {
   auto yours = [](const std::optional<std::string>& typed, const std::string& stored) {
     return typed.value_or(stored);
   };
@@ -25,7 +26,8 @@ std::vector<FieldPair> HeaderPairs(const Document& doc, const DocumentSale* sale
       {"Contact", contact, yours(in.contact, contact)},
       {"Bill to", TextOf(doc.bill_to), yours(in.bill_to, TextOf(doc.bill_to))},
       {"Ship to", TextOf(doc.ship_to), yours(in.ship_to, TextOf(doc.ship_to))},
-      {"Shipping details", TextOf(doc.shipping_details), yours(in.shipping_details, TextOf(doc.shipping_details))},
+      {"Shipping details", TextOf(doc.shipping_details),
+       yours(in.shipping_details, TextOf(doc.shipping_details))},
       {"Comments", comments, yours(in.comments, comments)},
       {"Commercial comments", commercial, yours(in.commercial_comments, commercial)},
       {"Customer (id)", customer, in.customer_id ? std::to_string(*in.customer_id) : customer},
@@ -55,7 +57,8 @@ std::string HeaderVersion(const Document& doc, const DocumentSale* sale) {
 
 sales::Unchanged HeaderUnchanged(int32_t document_id, std::string version, sales::HeaderInput yours,
                                  StaleSave* stale) {
-  return [document_id, version = std::move(version), yours = std::move(yours), stale](DBTX& tx) -> sales::Problem {
+  return [document_id, version = std::move(version), yours = std::move(yours),
+          stale](DBTX& tx) -> sales::Problem {
     const Context& ctx = Context::Background();
     auto [doc, err] = Queries(tx).GetDocument(ctx, document_id);
     if (!err.ok()) return {};  // the desk answers a missing document itself
@@ -74,7 +77,8 @@ sales::Unchanged LineUnchanged(int32_t line_id, std::string version,
                                std::vector<FieldPair> (*pairs)(const LineItem& stored,
                                                                const sales::LineInput& yours),
                                sales::LineInput yours, StaleSave* stale) {
-  return [line_id, version = std::move(version), pairs, yours = std::move(yours), stale](DBTX& tx) -> sales::Problem {
+  return [line_id, version = std::move(version), pairs, yours = std::move(yours),
+          stale](DBTX& tx) -> sales::Problem {
     const Context& ctx = Context::Background();
     auto [item, err] = Queries(tx).GetLineItem(ctx, line_id);
     if (!err.ok()) return {};  // the desk answers a missing line itself

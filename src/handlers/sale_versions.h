@@ -20,7 +20,7 @@ namespace kez {
 
 // What a refused save found; empty `current` when it was not refused.
 struct StaleSave {
-  std::string current;     // the version now stored, for the form to carry
+  std::string current;      // the version now stored, for the form to carry
   templates::Value theirs;  // [{Label, Theirs, Yours}] of the fields that differ
   bool stale() const { return !current.empty(); }
 };
@@ -41,8 +41,9 @@ std::string HeaderVersion(const Document& doc, const DocumentSale* sale);
 // is what the user typed; `stale` must outlive the save.
 sales::Unchanged HeaderUnchanged(int32_t document_id, std::string version, sales::HeaderInput yours,
                                  StaleSave* stale);
-sales::Unchanged LineUnchanged(int32_t line_id, std::string version, std::vector<FieldPair> (*pairs)(
-                                   const LineItem& stored, const sales::LineInput& yours),
+sales::Unchanged LineUnchanged(int32_t line_id, std::string version,
+                               std::vector<FieldPair> (*pairs)(const LineItem& stored,
+                                                               const sales::LineInput& yours),
                                sales::LineInput yours, StaleSave* stale);
 
 }  // namespace kez

@@ -188,7 +188,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<Context> current_ctx_;  // of the request being handled
   std::chrono::steady_clock::time_point body_start_;
   size_t body_bytes_ = 0;
-  size_t body_limit_ = 0;  // of the request being read
+  size_t body_limit_ = 0;               // of the request being read
   std::unique_ptr<SpooledBody> spool_;  // the streamed body arriving
   std::unique_ptr<char[]> spool_chunk_;
 };

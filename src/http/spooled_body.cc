@@ -36,7 +36,8 @@ Result<std::unique_ptr<SpooledBody>> SpooledBody::Create(const std::string& dir)
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
-  if (fd < 0) return {nullptr, Error(std::string("spooling a body in ") + base + ": " + std::strerror(errno))};
+  if (fd < 0)
+    return {nullptr, Error(std::string("spooling a body in ") + base + ": " + std::strerror(errno))};
   ::unlink(name.data());
   return {std::unique_ptr<SpooledBody>(new SpooledBody(fd)), {}};
 }

@@ -42,7 +42,9 @@ const Kind kKinds[] = {
      "addresses", "name"},
 };
 
-std::string Fill(std::string text, const std::string& value) { return text.replace(text.find("%s"), 2, value); }
+std::string Fill(std::string text, const std::string& value) {
+  return text.replace(text.find("%s"), 2, value);
+}
 
 bool IsForm(const Kind& k) { return k.body.front() != '{'; }
 
@@ -87,7 +89,8 @@ TEST_F(LostUpdateTest, StaleSavesAreRefusedFreshAndUntokenedOnesSave) {
       // The address's JSON update is its API; its page posts a form.
       if (IsForm(k) && !page) continue;
       for (Token token : {Token::kStale, Token::kFresh, Token::kAbsent}) {
-        const std::string mine = "mine " + std::to_string(static_cast<int>(token)) + (page ? " page" : " api");
+        const std::string mine =
+            "mine " + std::to_string(static_cast<int>(token)) + (page ? " page" : " api");
         SCOPED_TRACE(k.name + (page ? " from its page" : " through If-Match") + ", token " +
                      std::to_string(static_cast<int>(token)));
         HttpReply shown = GetJSON(k.api);
@@ -137,9 +140,9 @@ TEST_F(LostUpdateTest, TheSalePagesFormsAreCheckedToo) {
       {"details", "/sales/document/2/panel", "/sales/document/2/header", "contact=%s",
        "UPDATE document_sales SET contact = 'theirs' WHERE document_id = 2",
        "SELECT contact FROM document_sales WHERE document_id = 2", "id=\"sh-contact\""},
-      {"line", "/sales/document/2/lines/4/edit", "/sales/document/2/lines/4", "title=%s&quantity=2&unit_price=10",
-       "UPDATE line_items SET title = 'theirs' WHERE id = 4", "SELECT title FROM line_items WHERE id = 4",
-       "id=\"sl-title\""},
+      {"line", "/sales/document/2/lines/4/edit", "/sales/document/2/lines/4",
+       "title=%s&quantity=2&unit_price=10", "UPDATE line_items SET title = 'theirs' WHERE id = 4",
+       "SELECT title FROM line_items WHERE id = 4", "id=\"sl-title\""},
   };
   enum class Token { kStale, kFresh, kAbsent };
   const Fields htmx{{"HX-Request", "true"}};
@@ -212,7 +215,8 @@ TEST_F(LostUpdateTest, OfSavesRacingFromOneVersionExactlyOnePasses) {
       threads.emplace_back([&, i] {
         // Each writes a value of its own (in both rounds), so every save
         // changes the row.
-        HttpReply r = Save(customer, page, (page ? "page racer " : "api racer ") + std::to_string(i), version);
+        HttpReply r =
+            Save(customer, page, (page ? "page racer " : "api racer ") + std::to_string(i), version);
         if (r.status / 100 == 2) {
           ++saved;
         } else if (r.status == (page ? 409 : 412)) {
