@@ -8,7 +8,6 @@
 #include "json/reader.h"
 
 namespace kez {
-namespace {
 
 #define KEZ_VERSION_INPUT_FIELDS(X) X(std::optional<std::string>, version, "Version")
 // The one key of a JSON body that a guarded save reads besides the record's.
@@ -16,6 +15,8 @@ struct VersionInput {
   KEZ_RECORD(VersionInput, KEZ_VERSION_INPUT_FIELDS)
 };
 KEZ_DESCRIBE(VersionInput, KEZ_VERSION_INPUT_FIELDS)
+
+namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
