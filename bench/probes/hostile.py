@@ -14,7 +14,8 @@ import time
 
 PORT = int(sys.argv[1])
 DB_DIR, DB_NAME = sys.argv[2], sys.argv[3]
-ORIGIN = f"http://localhost:{PORT}"
+# The pages' own origin as the server sees it (the Host these requests carry).
+ORIGIN = f"http://127.0.0.1:{PORT}"
 
 
 def call(method, path, body=None, headers=None, timeout=120):
@@ -118,6 +119,9 @@ def probe_races():
         call("POST", "/line_items/ajax_add", f"document_id={d}&title=seed{i}",
              {"Content-Type": "application/x-www-form-urlencoded", "Origin": ORIGIN})
     ids = sql(f"SELECT id FROM line_items WHERE document_id = {d} ORDER BY id").split()
+    if len(ids) < 25:
+        print(f"races: only {len(ids)} of 25 seed lines were added; skipped")
+        return
 
     def work(i):
         if i % 2 == 0:
@@ -221,18 +225,23 @@ def probe_hostile_fields():
                ("PUT", "/api/v1/enquiries/1", "title"), ("POST", "/api/v1/addresses", "address"),
                ("PUT", "/api/v1/line-items/1", "title")]
     counts = {}
+    failures = []
     sent = 0
     for method, path, field in targets:
         for v in values:
             body = json.dumps({field: v, "principle_id": 1, "customer_id": 1, "user_id": 1, "document_id": 1})
-            s = call(method, path, body, {"Content-Type": "application/json"})[0]
+            s, _, reply = call(method, path, body, {"Content-Type": "application/json"})
             counts[s] = counts.get(s, 0) + 1
             sent += 1
+            if s == 500:
+                failures.append(f"{method} {path} {field}={v[:12]!r}: {reply[:90]!r}")
         for b in raw:
             body = b'{"' + field.encode() + b'":"' + b + b'","principle_id":1,"customer_id":1,"user_id":1}'
-            s = call(method, path, body, {"Content-Type": "application/json"})[0]
+            s, _, reply = call(method, path, body, {"Content-Type": "application/json"})
             counts[s] = counts.get(s, 0) + 1
             sent += 1
+            if s == 500:
+                failures.append(f"{method} {path} {field}={b!r}: {reply[:90]!r}")
     for path in ("/countries/add", "/statuses/add"):
         for b in [b"name=%FF%FE", b"name=" + b"a" * 300, b"name=%C0%AF"]:
             s = call("POST", path, b, {"Content-Type": "application/x-www-form-urlencoded", "Origin": ORIGIN})[0]
@@ -240,6 +249,8 @@ def probe_hostile_fields():
             sent += 1
     print(f"hostile_fields: {sent} values, replies by status {dict(sorted(counts.items()))}, "
           f"500s: {counts.get(500, 0)}")
+    for f in failures:
+        print(f"hostile_fields:   500 for {f}")
 
 
 PROBES = {"json_keys": probe_json_keys, "writes_through_get": probe_writes_through_get, "races": probe_races,
