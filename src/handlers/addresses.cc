@@ -1,6 +1,7 @@
 #include "handlers/addresses.h"
 
-#include "handlers/shapes.h"
+#include "handlers/guarded_shapes.h"
+#include "handlers/versioned_tables.h"
 #include "pages/record_value.h"
 
 namespace kez {
@@ -34,7 +35,8 @@ void AddressHandler::List(http::Request& req, http::ResponseWriter& w) {
 }
 
 void AddressHandler::Get(http::Request& req, http::ResponseWriter& w) {
-  ServeGet(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.GetAddress(ctx, id); });
+  ServeGet(req, w, kTexts, kAddressRow,
+           [&](const Context& ctx, int32_t id) { return queries_.GetAddress(ctx, id); });
 }
 
 void AddressHandler::Create(http::Request& req, http::ResponseWriter& w) {
@@ -52,16 +54,18 @@ void AddressHandler::Create(http::Request& req, http::ResponseWriter& w) {
 }
 
 void AddressHandler::Update(http::Request& req, http::ResponseWriter& w) {
-  ServeFormOrJSONUpdate<UpdateAddressParams>(
-      req, w, kTexts, [](const http::Form& form, UpdateAddressParams* p) { FillFromForm(form, 0, p); },
-      [&](const Context& ctx, int32_t id, UpdateAddressParams& p) {
+  ServeGuardedFormOrJSONUpdate<UpdateAddressParams>(
+      req, w, kTexts, queries_, kAddressRow,
+      [](const http::Form& form, UpdateAddressParams* p) { FillFromForm(form, 0, p); },
+      [](const Queries& q, const Context& ctx, int32_t id, UpdateAddressParams& p) {
         p.id = id;
-        return queries_.UpdateAddress(ctx, p);
+        return q.UpdateAddress(ctx, p);
       });
 }
 
 void AddressHandler::Delete(http::Request& req, http::ResponseWriter& w) {
-  ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.DeleteAddress(ctx, id); });
+  ServeGuardedByID(req, w, kTexts, queries_, kAddressRow,
+                   [](const Queries& q, const Context& ctx, int32_t id) { return q.DeleteAddress(ctx, id); });
 }
 
 void AddressHandler::CustomerAddresses(http::Request& req, http::ResponseWriter& w) {

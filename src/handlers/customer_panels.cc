@@ -7,6 +7,7 @@
 
 #include "core/integers.h"
 #include "handlers/record_pages.h"
+#include "handlers/record_version.h"
 #include "handlers/reply.h"
 #include "pages/record_value.h"
 
@@ -76,11 +77,13 @@ void RecordPagesHandler::EditAddressForm(http::Request& req, http::ResponseWrite
   if (err == NoRows() || (err.ok() && address.customer_id != *id))
     return WriteError(w, 404, "Address not found");
   if (!err.ok()) return WriteError(w, 500, err.message());
-  RenderAddressForm(req, w, *id, RecordValue(std::move(address)), false);
+  std::string version = VersionOf(address);
+  RenderAddressForm(req, w, *id, RecordValue(std::move(address)), false, version);
 }
 
 void RecordPagesHandler::RenderAddressForm(const http::Request& req, http::ResponseWriter& w,
-                                           int32_t customer_id, templates::Value address, bool is_new) {
+                                           int32_t customer_id, templates::Value address, bool is_new,
+                                           const std::string& version) {
   const Context& ctx = req.context();
   auto [states, states_err] = queries_.GetAllStates(ctx);
   if (!states_err.ok()) return WriteError(w, 500, states_err.message());
@@ -90,6 +93,7 @@ void RecordPagesHandler::RenderAddressForm(const http::Request& req, http::Respo
   data.Set("CustomerID", customer_id);
   data.Set("Address", std::move(address));
   data.Set("IsNew", is_new);
+  data.Set("Version", version);
   data.Set("States", RecordsValue(std::move(states)));
   data.Set("Countries", RecordsValue(std::move(countries)));
   Render(w, "customers/address-form.html", data);

@@ -1,6 +1,7 @@
 #include "handlers/customers.h"
 
-#include "handlers/shapes.h"
+#include "handlers/guarded_shapes.h"
+#include "handlers/versioned_tables.h"
 
 namespace kez {
 namespace {
@@ -18,7 +19,8 @@ void CustomerHandler::List(http::Request& req, http::ResponseWriter& w) {
 }
 
 void CustomerHandler::Get(http::Request& req, http::ResponseWriter& w) {
-  ServeGet(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.GetCustomer(ctx, id); });
+  ServeGet(req, w, kTexts, kCustomerRow,
+           [&](const Context& ctx, int32_t id) { return queries_.GetCustomer(ctx, id); });
 }
 
 void CustomerHandler::Create(http::Request& req, http::ResponseWriter& w) {
@@ -49,13 +51,17 @@ void CustomerHandler::Create(http::Request& req, http::ResponseWriter& w) {
 }
 
 void CustomerHandler::Update(http::Request& req, http::ResponseWriter& w) {
-  ServeJSONUpdate<UpdateCustomerParams>(
-      req, w, kTexts,
-      [&](const Context& ctx, const UpdateCustomerParams& p) { return queries_.UpdateCustomer(ctx, p); });
+  ServeGuardedJSONUpdate<UpdateCustomerParams>(
+      req, w, kTexts, queries_, kCustomerRow,
+      [](const Queries& q, const Context& ctx, const UpdateCustomerParams& p) {
+        return q.UpdateCustomer(ctx, p);
+      });
 }
 
 void CustomerHandler::Delete(http::Request& req, http::ResponseWriter& w) {
-  ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.DeleteCustomer(ctx, id); });
+  ServeGuardedByID(
+      req, w, kTexts, queries_, kCustomerRow,
+      [](const Queries& q, const Context& ctx, int32_t id) { return q.DeleteCustomer(ctx, id); });
 }
 
 void CustomerHandler::Search(http::Request& req, http::ResponseWriter& w) {

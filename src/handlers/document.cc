@@ -6,7 +6,8 @@
 
 #include "core/calendar.h"
 #include "core/log.h"
-#include "handlers/shapes.h"
+#include "handlers/guarded_shapes.h"
+#include "handlers/versioned_tables.h"
 
 // The body of a document create or update. The two times arrive as text in
 // the form "2024-03-07 14:05:09"; the optional members tell a missing key from
@@ -183,6 +184,7 @@ void DocumentHandler::Get(http::Request& req, http::ResponseWriter& w) {
     return LogAndFail(w, 404, "Document not found",
                       "Error fetching document " + std::to_string(*id) + ": " + err.message());
   }
+  SetETag(w, document);
   WriteJSON(w, 200, document);
 }
 
@@ -212,7 +214,12 @@ void DocumentHandler::Update(http::Request& req, http::ResponseWriter& w) {
   UpdateDocumentParams params;
   if (!FillParams(body, w, &params)) return;
   params.id = *id;
-  if (Error err = queries_.UpdateDocument(Context::Background(), params); !err.ok()) {
+  // The update itself runs to its end even when the client leaves.
+  GuardedResult r = SaveGuarded(req, w, queries_, kDocumentRow, *id, [&](const Queries& q, const Context&) {
+    return q.UpdateDocument(Context::Background(), params);
+  });
+  if (r.answered) return;
+  if (Error err = r.error; !err.ok()) {
     return LogAndFail(w, 500, "Failed to update document",
                       "Error updating document " + std::to_string(*id) + ": " + err.message());
   }

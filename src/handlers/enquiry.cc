@@ -2,7 +2,8 @@
 
 #include <limits>
 
-#include "handlers/shapes.h"
+#include "handlers/guarded_shapes.h"
+#include "handlers/versioned_tables.h"
 
 // The request bodies: the enquiry's own fields, without the ones the server
 // sets (id, creation time, counters, archive flag).
@@ -67,7 +68,12 @@ void EnquiryHandler::List(http::Request& req, http::ResponseWriter& w) {
 }
 
 void EnquiryHandler::Get(http::Request& req, http::ResponseWriter& w) {
-  ServeGet(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.GetEnquiry(ctx, id); });
+  // The reply is the enquiry joined with its names; the ETag is its own row's.
+  ServeGet(req, w, kTexts, [&](const Context& ctx, int32_t id) {
+    auto result = queries_.GetEnquiry(ctx, id);
+    if (result.error.ok()) SetETag(w, queries_, ctx, kEnquiryRow, id);
+    return result;
+  });
 }
 
 void EnquiryHandler::AnswerReadBack(const Context& ctx, int32_t id, int status, http::ResponseWriter& w) {
@@ -98,13 +104,18 @@ void EnquiryHandler::Update(http::Request& req, http::ResponseWriter& w) {
   CopyBody(body, &params);
   params.submitted = body.submitted;
   params.id = *id;
-  const Context& ctx = req.context();
-  if (Error err = queries_.UpdateEnquiry(ctx, params); !err.ok()) return WriteWriteError(w, err);
-  AnswerReadBack(ctx, *id, 200, w);
+  GuardedResult r =
+      SaveGuarded(req, w, queries_, kEnquiryRow, *id,
+                  [&](const Queries& q, const Context& ctx) { return q.UpdateEnquiry(ctx, params); });
+  if (r.answered) return;
+  if (!r.error.ok()) return WriteWriteError(w, r.error);
+  AnswerReadBack(req.context(), *id, 200, w);
 }
 
 void EnquiryHandler::Delete(http::Request& req, http::ResponseWriter& w) {
-  ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.ArchiveEnquiry(ctx, id); });
+  ServeGuardedByID(
+      req, w, kTexts, queries_, kEnquiryRow,
+      [](const Queries& q, const Context& ctx, int32_t id) { return q.ArchiveEnquiry(ctx, id); });
 }
 
 void EnquiryHandler::Undelete(http::Request& req, http::ResponseWriter& w) {

@@ -5,7 +5,8 @@
 
 #include "core/log.h"
 #include "db/statements/sales.h"
-#include "handlers/shapes.h"
+#include "handlers/guarded_shapes.h"
+#include "handlers/versioned_tables.h"
 #include "pages/record_value.h"
 
 namespace kez {
@@ -104,19 +105,25 @@ class NumberedAdd {
 // An update of a line item that takes turns with adds (and other updates)
 // on its document's row and refuses an item number that another line of
 // the document carries (`*taken`), so two lines never share a number.
-Error UpdateUnique(const Queries& queries, const Context& ctx, const UpdateLineItemParams& p, bool* taken) {
+// `in_tx` runs inside a transaction that the caller commits.
+Error UpdateUniqueIn(const Queries& in_tx, const Context& ctx, const UpdateLineItemParams& p, bool* taken) {
   *taken = false;
-  auto [tx, err] = queries.Begin(ctx);
-  if (!err.ok()) return err;
-  Queries in_tx = Queries::WithTx(*tx);
   if (Error lock = in_tx.LockDocumentRow(ctx, p.document_id); !lock.ok() && !(lock == NoRows())) return lock;
-  auto [count, count_err] = SaleStatements(*tx).CountItemNumber(ctx, p.document_id, p.item_number, p.id);
+  auto [count, count_err] =
+      SaleStatements(in_tx.db()).CountItemNumber(ctx, p.document_id, p.item_number, p.id);
   if (!count_err.ok()) return count_err;
   if (count > 0) {
     *taken = true;
     return {};
   }
-  if (Error update = in_tx.UpdateLineItem(ctx, p); !update.ok()) return update;
+  return in_tx.UpdateLineItem(ctx, p);
+}
+
+Error UpdateUnique(const Queries& queries, const Context& ctx, const UpdateLineItemParams& p, bool* taken) {
+  auto [tx, err] = queries.Begin(ctx);
+  if (!err.ok()) return err;
+  if (Error update = UpdateUniqueIn(Queries::WithTx(*tx), ctx, p, taken); !update.ok() || *taken)
+    return update;
   return tx->Commit();
 }
 
@@ -145,7 +152,7 @@ void LineItemHandler::List(http::Request& req, http::ResponseWriter& w) {
 }
 
 void LineItemHandler::Get(http::Request& req, http::ResponseWriter& w) {
-  ServeGet(req, w, kTexts, [&](const Context& ctx, int32_t id) {
+  ServeGet(req, w, kTexts, kLineItemRow, [&](const Context& ctx, int32_t id) {
     auto result = queries_.GetLineItem(ctx, id);
     // Only a line item that is there is shown to other sites' scripts.
     if (result.error.ok()) {
@@ -187,9 +194,15 @@ void LineItemHandler::Update(http::Request& req, http::ResponseWriter& w) {
   if (!ReadJSONOrForm(req, w, &p, fill)) return;
   p.id = *id;
   bool taken = false;
-  if (Error err = UpdateUnique(queries_, req.context(), p, &taken); !err.ok()) {
-    return WriteError(w, 500, err.message());
-  }
+  // A save from a page or with If-Match is checked against the line as it
+  // was shown; a taken number rolls the check's transaction back.
+  GuardedResult r =
+      SaveGuarded(req, w, queries_, kLineItemRow, *id, [&](const Queries& q, const Context& ctx) {
+        Error err = UpdateUniqueIn(q, ctx, p, &taken);
+        return err.ok() && taken ? Error("item number taken") : err;
+      });
+  if (r.answered) return;
+  if (!taken && !r.error.ok()) return WriteError(w, 500, r.error.message());
   if (taken) {
     return WriteError(w, 400,
                       "Item number " + p.item_number + " is taken by another line item of document " +
@@ -199,7 +212,9 @@ void LineItemHandler::Update(http::Request& req, http::ResponseWriter& w) {
 }
 
 void LineItemHandler::Delete(http::Request& req, http::ResponseWriter& w) {
-  ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.DeleteLineItem(ctx, id); });
+  ServeGuardedByID(
+      req, w, kTexts, queries_, kLineItemRow,
+      [](const Queries& q, const Context& ctx, int32_t id) { return q.DeleteLineItem(ctx, id); });
 }
 
 void LineItemHandler::AjaxAdd(http::Request& req, http::ResponseWriter& w) {

@@ -119,6 +119,7 @@ void PageHandler::EnquiriesEdit(http::Request& req, http::ResponseWriter& w) {
   auto read = [&](const Context& ctx, int32_t id) { return queries_.GetEnquiry(ctx, id); };
   if (!ReadRecord(req, w, kEnquiryTexts, "Enquiry", data, read)) return;
   const Context& ctx = req.context();
+  data.Set("Version", PageVersion(queries_, ctx, kEnquiryRow, *ParseID(req.Var("id"))));
   if (AddEnquiryFormLists(ctx, w, data)) Render(w, "enquiries/form.html", data);
 }
 

@@ -12,6 +12,7 @@
 #include "db/statements/queries.h"
 #include "handlers/page_data.h"
 #include "handlers/shapes.h"
+#include "handlers/versioned_tables.h"
 #include "http/request.h"
 #include "http/response_writer.h"
 #include "pages/template_manager.h"
@@ -65,6 +66,13 @@ class PageHandler {
   void RenderRecord(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts,
                     std::string_view key, std::string_view page,
                     Result<R> (Queries::*read)(const Context&, int32_t) const) const;
+  // RenderRecord for an edit form: `.Version` is the version of the row the
+  // form shows, which the form sends back with its save.
+  template <class R, class Row>
+  void RenderEdit(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts,
+                  std::string_view key, std::string_view page,
+                  Result<R> (Queries::*read)(const Context&, int32_t) const,
+                  const Versioned<Row>& kind) const;
   // Statuses, principles, states and countries for the enquiry form; false
   // when a read failed and the 500 reply went out.
   bool AddEnquiryFormLists(const Context& ctx, http::ResponseWriter& w, templates::Map& data);
@@ -80,6 +88,18 @@ void PageHandler::RenderRecord(const http::Request& req, http::ResponseWriter& w
   templates::Map data;
   auto run = [&](const Context& ctx, int32_t id) { return (queries_.*read)(ctx, id); };
   if (ReadRecord(req, w, texts, std::string(key), data, run)) Render(w, page, data);
+}
+
+template <class R, class Row>
+void PageHandler::RenderEdit(const http::Request& req, http::ResponseWriter& w, const RecordTexts& texts,
+                             std::string_view key, std::string_view page,
+                             Result<R> (Queries::*read)(const Context&, int32_t) const,
+                             const Versioned<Row>& kind) const {
+  templates::Map data;
+  auto run = [&](const Context& ctx, int32_t id) { return (queries_.*read)(ctx, id); };
+  if (!ReadRecord(req, w, texts, std::string(key), data, run)) return;
+  data.Set("Version", PageVersion(queries_, req.context(), kind, *ParseID(req.Var("id"))));
+  Render(w, page, data);
 }
 
 std::unique_ptr<PageHandler> NewPageHandler(Queries& queries, const TemplateManager& tmpl);

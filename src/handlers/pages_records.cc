@@ -66,7 +66,7 @@ void PageHandler::CustomersShow(http::Request& req, http::ResponseWriter& w) {
 }
 
 void PageHandler::CustomersEdit(http::Request& req, http::ResponseWriter& w) {
-  RenderRecord(req, w, kCustomerTexts, "Customer", "customers/form.html", &Queries::GetCustomer);
+  RenderEdit(req, w, kCustomerTexts, "Customer", "customers/form.html", &Queries::GetCustomer, kCustomerRow);
 }
 
 void PageHandler::ProductsIndex(http::Request&, http::ResponseWriter& w) {
@@ -87,7 +87,7 @@ void PageHandler::ProductsShow(http::Request& req, http::ResponseWriter& w) {
 }
 
 void PageHandler::ProductsEdit(http::Request& req, http::ResponseWriter& w) {
-  RenderRecord(req, w, kProductTexts, "Product", "products/form.html", &Queries::GetProduct);
+  RenderEdit(req, w, kProductTexts, "Product", "products/form.html", &Queries::GetProduct, kProductRow);
 }
 
 void PageHandler::PurchaseOrdersIndex(http::Request&, http::ResponseWriter& w) {
@@ -111,8 +111,8 @@ void PageHandler::PurchaseOrdersShow(http::Request& req, http::ResponseWriter& w
 }
 
 void PageHandler::PurchaseOrdersEdit(http::Request& req, http::ResponseWriter& w) {
-  RenderRecord(req, w, kPurchaseOrderTexts, "PurchaseOrder", "purchase-orders/form.html",
-               &Queries::GetPurchaseOrder);
+  RenderEdit(req, w, kPurchaseOrderTexts, "PurchaseOrder", "purchase-orders/form.html",
+             &Queries::GetPurchaseOrder, kPurchaseOrderRow);
 }
 
 }  // namespace kez

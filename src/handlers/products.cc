@@ -1,6 +1,7 @@
 #include "handlers/products.h"
 
-#include "handlers/shapes.h"
+#include "handlers/guarded_shapes.h"
+#include "handlers/versioned_tables.h"
 
 namespace kez {
 namespace {
@@ -18,7 +19,8 @@ void ProductHandler::List(http::Request& req, http::ResponseWriter& w) {
 }
 
 void ProductHandler::Get(http::Request& req, http::ResponseWriter& w) {
-  ServeGet(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.GetProduct(ctx, id); });
+  ServeGet(req, w, kTexts, kProductRow,
+           [&](const Context& ctx, int32_t id) { return queries_.GetProduct(ctx, id); });
 }
 
 void ProductHandler::Create(http::Request& req, http::ResponseWriter& w) {
@@ -28,13 +30,16 @@ void ProductHandler::Create(http::Request& req, http::ResponseWriter& w) {
 }
 
 void ProductHandler::Update(http::Request& req, http::ResponseWriter& w) {
-  ServeJSONUpdate<UpdateProductParams>(req, w, kTexts, [&](const Context& ctx, const UpdateProductParams& p) {
-    return queries_.UpdateProduct(ctx, p);
-  });
+  ServeGuardedJSONUpdate<UpdateProductParams>(
+      req, w, kTexts, queries_, kProductRow,
+      [](const Queries& q, const Context& ctx, const UpdateProductParams& p) {
+        return q.UpdateProduct(ctx, p);
+      });
 }
 
 void ProductHandler::Delete(http::Request& req, http::ResponseWriter& w) {
-  ServeByID(req, w, kTexts, [&](const Context& ctx, int32_t id) { return queries_.DeleteProduct(ctx, id); });
+  ServeGuardedByID(req, w, kTexts, queries_, kProductRow,
+                   [](const Queries& q, const Context& ctx, int32_t id) { return q.DeleteProduct(ctx, id); });
 }
 
 void ProductHandler::Search(http::Request& req, http::ResponseWriter& w) {

@@ -1,6 +1,7 @@
 #include "handlers/purchase_orders.h"
 
-#include "handlers/shapes.h"
+#include "handlers/guarded_shapes.h"
+#include "handlers/versioned_tables.h"
 
 namespace kez {
 namespace {
@@ -19,7 +20,7 @@ void PurchaseOrderHandler::List(http::Request& req, http::ResponseWriter& w) {
 }
 
 void PurchaseOrderHandler::Get(http::Request& req, http::ResponseWriter& w) {
-  ServeGet(req, w, kTexts,
+  ServeGet(req, w, kTexts, kPurchaseOrderRow,
            [&](const Context& ctx, int32_t id) { return queries_.GetPurchaseOrder(ctx, id); });
 }
 
@@ -31,15 +32,17 @@ void PurchaseOrderHandler::Create(http::Request& req, http::ResponseWriter& w) {
 }
 
 void PurchaseOrderHandler::Update(http::Request& req, http::ResponseWriter& w) {
-  ServeJSONUpdate<UpdatePurchaseOrderParams>(req, w, kTexts,
-                                             [&](const Context& ctx, const UpdatePurchaseOrderParams& p) {
-                                               return queries_.UpdatePurchaseOrder(ctx, p);
-                                             });
+  ServeGuardedJSONUpdate<UpdatePurchaseOrderParams>(
+      req, w, kTexts, queries_, kPurchaseOrderRow,
+      [](const Queries& q, const Context& ctx, const UpdatePurchaseOrderParams& p) {
+        return q.UpdatePurchaseOrder(ctx, p);
+      });
 }
 
 void PurchaseOrderHandler::Delete(http::Request& req, http::ResponseWriter& w) {
-  ServeByID(req, w, kTexts,
-            [&](const Context& ctx, int32_t id) { return queries_.DeletePurchaseOrder(ctx, id); });
+  ServeGuardedByID(
+      req, w, kTexts, queries_, kPurchaseOrderRow,
+      [](const Queries& q, const Context& ctx, int32_t id) { return q.DeletePurchaseOrder(ctx, id); });
 }
 
 void PurchaseOrderHandler::Search(http::Request& req, http::ResponseWriter& w) {

@@ -57,9 +57,10 @@ class RecordPagesHandler {
 
  private:
   void Render(http::ResponseWriter& w, std::string_view key, const templates::Map& data) const;
-  // The address form for `address` (id 0 for a new one) of the customer.
+  // The address form for `address` (id 0 for a new one) of the customer;
+  // `version` is the stored address's, sent back with the save.
   void RenderAddressForm(const http::Request& req, http::ResponseWriter& w, int32_t customer_id,
-                         templates::Value address, bool is_new);
+                         templates::Value address, bool is_new, const std::string& version = "");
 
   Queries& queries_;
   RecordLinks& links_;

@@ -89,12 +89,12 @@ void WriteHTML(http::ResponseWriter& w, std::string&& html) {
 void WriteHTML(http::ResponseWriter& w, std::string_view html) { WriteHTML(w, std::string(html)); }
 
 void WriteFragment(http::ResponseWriter& w, const TemplateManager& tmpl, std::string_view name,
-                   const templates::Value& data, std::string_view content_type) {
+                   const templates::Value& data, std::string_view content_type, int status) {
   std::string html;
   Error err = tmpl.RenderFragment(templates::StringSink(&html), name, data);
   if (!err.ok()) return WriteError(w, 500, err.message());
   w.header().Set("Content-Type", content_type);
-  w.WriteHeader(200);
+  w.WriteHeader(status);
   w.WriteWhole(std::move(html));
 }
 

@@ -53,11 +53,12 @@ void WriteHTML(http::ResponseWriter& w, std::string&& html);
 void WriteHTML(http::ResponseWriter& w, std::string_view html);
 inline void WriteHTML(http::ResponseWriter& w, const char* html) { WriteHTML(w, std::string_view(html)); }
 
-// 200 with `content_type` and the fragment `name` of templates/partials
-// rendered with `data`; when the rendering fails, nothing of it goes out and
-// the reply is a 500 with the error's message.
+// `status` (200) with `content_type` and the fragment `name` of
+// templates/partials rendered with `data`; when the rendering fails, nothing
+// of it goes out and the reply is a 500 with the error's message.
 void WriteFragment(http::ResponseWriter& w, const TemplateManager& tmpl, std::string_view name,
-                   const templates::Value& data, std::string_view content_type = "text/html");
+                   const templates::Value& data, std::string_view content_type = "text/html",
+                   int status = 200);
 
 // 200 with a list that the handler put together item by item: a JSON array,
 // or null when there are no items.

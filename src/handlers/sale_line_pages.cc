@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "core/integers.h"
+#include "handlers/record_version.h"
 #include "handlers/reply.h"
 #include "handlers/sale_input.h"
 #include "handlers/sale_replies.h"
+#include "handlers/sale_versions.h"
 
 namespace kez {
 
@@ -65,6 +67,24 @@ sales::LineInput TypedOf(const LineItem& item) {
     in.discount_amount = std::move(amount);
   }
   return in;
+}
+
+// The fields of the line form, stored against typed.
+std::vector<FieldPair> LinePairs(const LineItem& stored, const sales::LineInput& yours) {
+  sales::LineInput theirs = TypedOf(stored);
+  auto product = [](const std::optional<int32_t>& id) { return id ? std::to_string(*id) : std::string(); };
+  return {
+      {"Item no.", theirs.item_number, yours.item_number.empty() ? theirs.item_number : yours.item_number},
+      {"Title", theirs.title, yours.title},
+      {"Description", theirs.description, yours.description},
+      {"Quantity", theirs.quantity, yours.quantity},
+      {"Unit price", theirs.unit_price, yours.unit_price},
+      {"Discount %", theirs.discount_percent, yours.discount_percent},
+      {"Discount amount", theirs.discount_amount, yours.discount_amount},
+      {"Price in words", theirs.text_price, yours.text_price},
+      {"Option", theirs.option ? "Yes" : "No", yours.option ? "Yes" : "No"},
+      {"Product (id)", product(theirs.product_id), product(yours.product_id)},
+  };
 }
 
 // The line form's data: what it holds, and the refusal to show beside the
@@ -219,6 +239,7 @@ void SalePagesHandler::EditLineForm(http::Request& req, http::ResponseWriter& w)
   const bool priced = doc.type.value != DocumentsType::kPackingList;
   Map form = LineFormData(*id, priced, *line_id, TypedOf(item), product_title, {});
   form.Set("Focus", true);
+  form.Set("Version", VersionOf(item));
   Fragment(w, "sale-line-form", form);
 }
 
@@ -232,6 +253,9 @@ void SalePagesHandler::SaveLine(http::Request& req, http::ResponseWriter& w, boo
     line_id = *parsed;
   }
   auto [in, problem] = ReadLineInput(req);
+  StaleSave stale;
+  std::string version = editing ? SeenPageVersion(req) : std::string();
+  if (!version.empty()) in.unchanged = LineUnchanged(line_id, version, &LinePairs, in, &stale);
   sales::Outcome<LineItem> saved;
   if (problem.ok()) {
     const Context& bg = Context::Background();
@@ -260,7 +284,11 @@ void SalePagesHandler::SaveLine(http::Request& req, http::ResponseWriter& w, boo
   const bool priced = !doc_err.ok() || doc.type.value != DocumentsType::kPackingList;
   w.header().Set("HX-Retarget", "#sale-line-form");
   w.header().Set("HX-Reswap", "outerHTML");
-  Fragment(w, "sale-line-form", LineFormData(*id, priced, line_id, in, product_title, problem));
+  Map form = LineFormData(*id, priced, line_id, in, product_title, problem);
+  form.Set("Version", stale.stale() ? stale.current : version);
+  form.Set("Theirs", stale.theirs);
+  WriteFragment(w, tmpl_, "sale-line-form", Value::Borrowed(form), "text/html; charset=utf-8",
+                stale.stale() ? 409 : 200);
 }
 
 void SalePagesHandler::AddLine(http::Request& req, http::ResponseWriter& w) { SaveLine(req, w, false); }

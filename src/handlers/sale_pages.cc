@@ -7,9 +7,11 @@
 
 #include "core/integers.h"
 #include "core/log.h"
+#include "handlers/record_version.h"
 #include "handlers/reply.h"
 #include "handlers/sale_input.h"
 #include "handlers/sale_replies.h"
+#include "handlers/sale_versions.h"
 #include "pages/record_value.h"
 
 namespace kez {
@@ -145,6 +147,7 @@ void SalePagesHandler::WritePanel(const http::Request& req, http::ResponseWriter
   header.Set("Comments", known ? sale.comments : std::string());
   header.Set("CommercialComments", known ? sale.commercial_comments : std::string());
   header.Set("Errors", Value(Map()));
+  header.Set("Version", HeaderVersion(doc, known ? &sale : nullptr));
   data.Set("Header", Value(std::move(header)));
   Fragment(w, "sale-panel", data);
 }
@@ -209,9 +212,13 @@ void SalePagesHandler::UpdateHeader(http::Request& req, http::ResponseWriter& w)
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidDocumentID);
   auto [in, problem] = ReadHeaderInput(req);
+  StaleSave stale;
+  std::string version = SeenPageVersion(req);
+  if (!version.empty()) in.unchanged = HeaderUnchanged(*id, version, in, &stale);
   if (problem.ok()) problem = desk_.UpdateHeader(Context::Background(), *id, in);
   if (problem.ok()) return SendToDocument(req, w, *id);
-  if (!IsPartialRequest(req) || problem.kind != Kind::kInvalid) return Refuse(req, w, problem);
+  if (!IsPartialRequest(req) || (problem.kind != Kind::kInvalid && !stale.stale()))
+    return Refuse(req, w, problem);
   // The form again, as the user filled it, with the refusal beside its field.
   Map header;
   header.Set("DocumentID", *id);
@@ -239,9 +246,12 @@ void SalePagesHandler::UpdateHeader(http::Request& req, http::ResponseWriter& w)
     errors.Set(field, ProblemSentence(problem));
   }
   header.Set("Errors", Value(std::move(errors)));
+  header.Set("Version", stale.stale() ? stale.current : version);
+  header.Set("Theirs", stale.theirs);
   w.header().Set("HX-Retarget", "#sale-header-form");
   w.header().Set("HX-Reswap", "outerHTML");
-  Fragment(w, "sale-header-form", header);
+  WriteFragment(w, tmpl_, "sale-header-form", Value::Borrowed(header), "text/html; charset=utf-8",
+                stale.stale() ? 409 : 200);
 }
 
 }  // namespace kez

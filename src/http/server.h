@@ -62,8 +62,14 @@ struct ServerOptions {
   std::function<void(const RequestRecord&)> on_request;
   size_t header_limit = 64 * 1024;
   // Bodies that are read whole before the handler runs are refused above this
-  // size (413); routes that stream their body have no limit.
+  // size (413).
   size_t body_limit = 64 * 1024 * 1024;
+  // Routes that stream their body (uploads) get it from a file that the
+  // session fills while the body arrives, in `spool_dir` (the system's
+  // temporary directory when empty); above `upload_limit` bytes (zero: no
+  // limit, as uploads have always had) it is refused (413).
+  std::string spool_dir;
+  size_t upload_limit = 0;
   // The same for the routes marked json_body and for any body sent as
   // application/json: what the JSON reader is given stays small.
   size_t json_body_limit = 1024 * 1024;

@@ -9,7 +9,6 @@
 #include "core/text.h"
 #include "http/path.h"
 #include "http/plain_reply.h"
-#include "http/session_body_reader.h"
 
 namespace kez::http {
 
@@ -22,6 +21,8 @@ namespace {
 // rather than a reset.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr size_t kLingerBytes = 1024 * 1024;
+// Bytes of a streamed body taken from the connection at a time.
+constexpr size_t kSpoolChunk = 64 * 1024;
 
 }  // namespace
 
@@ -80,46 +81,8 @@ bool Session::FlushBlocking() {
   return ok;
 }
 
-Result<size_t> Session::ReadBodyBlocking(char* buf, size_t len) {
-  for (;;) {
-    auto done = std::make_shared<std::promise<std::pair<beast::error_code, size_t>>>();
-    auto future = done->get_future();
-    net::post(stream_.get_executor(), [self = shared_from_this(), buf, len, done] {
-      auto& parser = *self->stream_parser_;
-      if (parser.is_done()) {
-        done->set_value({{}, 0});
-        return;
-      }
-      parser.get().body().data = buf;
-      parser.get().body().size = len;
-      parser.get().body().more = true;
-      self->ArmBodyTimer();
-      bhttp::async_read_some(self->stream_, self->buffer_, parser,
-                             [self, len, done](beast::error_code ec, size_t n) {
-                               self->stream_.expires_never();
-                               self->body_bytes_ += n;
-                               if (ec == bhttp::error::need_buffer) ec = {};
-                               size_t got = len - self->stream_parser_->get().body().size;
-                               done->set_value({ec, got});
-                             });
-    });
-    auto [ec, got] = future.get();
-    if (ec) return {0, Error(ec.message())};
-    if (got > 0) return {got, {}};
-    if (StreamDone()) return {0, {}};
-  }
-}
-
 std::array<net::const_buffer, 3> Session::ReplyBuffers() const {
   return {net::buffer(reply_.head), net::buffer(reply_.body), net::buffer(reply_.tail)};
-}
-
-bool Session::StreamDone() {
-  auto done = std::make_shared<std::promise<bool>>();
-  auto future = done->get_future();
-  net::post(stream_.get_executor(),
-            [self = shared_from_this(), done] { done->set_value(self->stream_parser_->is_done()); });
-  return future.get();
 }
 
 void Session::ArmBodyTimer() {
@@ -381,8 +344,14 @@ void Session::ReadBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Mat
     // Beast reads no more than the buffer's free capacity at a time (512 bytes
     // after a small header); a streamed body needs whole reads.
     buffer_.reserve(buffer_.max_size());
-    req->body_reader = std::make_unique<SessionBodyReader>(shared_from_this());
-    return Handle(req, match);
+    auto [spool, err] = SpooledBody::Create(opts_.spool_dir);
+    if (!err.ok()) {
+      shared_.Log("http: " + err.message());
+      return Fail(500, "500 Internal Server Error");
+    }
+    spool_ = std::move(spool);
+    if (!spool_chunk_) spool_chunk_ = std::make_unique<char[]>(kSpoolChunk);
+    return SpoolBody(std::move(req), std::move(match));
   }
   string_parser_.emplace(HeadOnly(std::move(*header_parser_)));
   string_parser_->body_limit(body_limit_);
@@ -412,6 +381,39 @@ void Session::ReadWholeBody(std::shared_ptr<Request> req, std::shared_ptr<Router
                            }
                            if (ec) return self->Close();
                            self->ReadWholeBody(req, match);
+                         });
+}
+
+void Session::SpoolBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match) {
+  auto& parser = *stream_parser_;
+  if (parser.is_done()) {
+    stream_.expires_never();
+    req->body_reader = SpooledBody::Reader(std::move(spool_));
+    Watch(req->ctx);
+    return Handle(req, match);
+  }
+  parser.get().body().data = spool_chunk_.get();
+  parser.get().body().size = kSpoolChunk;
+  parser.get().body().more = true;
+  ArmBodyTimer();
+  bhttp::async_read_some(stream_, buffer_, parser,
+                         [self = shared_from_this(), req, match](beast::error_code ec, size_t n) {
+                           self->body_bytes_ += n;
+                           if (ec == bhttp::error::need_buffer) ec = {};
+                           if (ec != bhttp::error::end_of_stream &&
+                               ec.category() == bhttp::make_error_code(bhttp::error::bad_chunk).category()) {
+                             return self->Fail(400, "400 Bad Request");
+                           }
+                           if (ec) return self->Close();
+                           size_t got = kSpoolChunk - self->stream_parser_->get().body().size;
+                           if (Error err = self->spool_->Write(self->spool_chunk_.get(), got); !err.ok()) {
+                             self->shared_.Log("http: " + err.message());
+                             return self->Fail(500, "500 Internal Server Error");
+                           }
+                           if (self->opts_.upload_limit > 0 && self->spool_->size() > self->opts_.upload_limit) {
+                             return self->Fail(413, "413 Request Entity Too Large");
+                           }
+                           self->SpoolBody(req, match);
                          });
 }
 
@@ -449,7 +451,7 @@ void Session::Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match
   }
   workers_.Post([self = shared_from_this(), req, match] {
     bool keep = self->RunHandler(*match, *req, /*buffered=*/false);
-    req->body_reader.reset();
+    req->body_reader.reset();  // closes a spooled body
     net::post(self->stream_.get_executor(), [self, keep] { self->SendLast(keep); });
   });
 }

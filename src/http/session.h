@@ -3,8 +3,10 @@
 // server's options, hands the request to the router (on a worker, or on the
 // I/O thread for routes that never block), watches the idle socket while the
 // handler runs so that a client who goes away cancels the request's context,
-// and writes the reply. Sessions run on the I/O threads of the server;
-// FlushBlocking and ReadBodyBlocking are the two calls made from a worker.
+// and writes the reply. A streaming route's body is spooled to a file here
+// first, so a worker is taken only once the body is complete. Sessions run
+// on the I/O threads of the server; FlushBlocking is the one call made from
+// a worker.
 #pragma once
 
 // Asio 1.74 uses std::exchange without including <utility>.
@@ -33,6 +35,7 @@
 #include "http/request_parser.h"
 #include "http/router.h"
 #include "http/server.h"
+#include "http/spooled_body.h"
 #include "http/worker_pool.h"
 
 namespace kez::http {
@@ -108,13 +111,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // meanwhile, so nothing is copied). Returns false when the connection failed.
   bool FlushBlocking();
 
-  // Called from a worker: reads the next piece of a streamed body.
-  Result<size_t> ReadBodyBlocking(char* buf, size_t len);
-
  private:
   std::array<net::const_buffer, 3> ReplyBuffers() const;
-
-  bool StreamDone();
 
   // Bounds the wait for the next piece of a body: it must come within the
   // inactivity limit, before the body's overall deadline, and soon enough
@@ -144,6 +142,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Handle(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
   void ReadWholeBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
+  // The body of a streaming route, read here on the I/O thread into a
+  // spooled file under the same deadlines and rate as any body, so a slow
+  // upload holds no worker; the handler runs once the body is complete.
+  void SpoolBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Match> match);
   // Runs the handler, leaving the reply's last bytes in reply_; returns
   // whether the connection may stay open. A handler that throws is logged
   // and answered with 500 when nothing of its reply has gone out yet; else
@@ -195,7 +197,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string request_method_;
   std::string request_path_;
   size_t body_bytes_ = 0;
-  size_t body_limit_ = 0;  // of the request being read
+  size_t body_limit_ = 0;               // of the request being read
+  std::unique_ptr<SpooledBody> spool_;  // the streamed body arriving
+  std::unique_ptr<char[]> spool_chunk_;
 };
 
 }  // namespace kez::http

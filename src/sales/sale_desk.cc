@@ -492,6 +492,9 @@ Problem SaleDesk::UpdateHeader(const Context& ctx, int32_t document_id, const He
     SaleStatements s(tx);
     auto locked = LockDocument(q, s, ctx, document_id);
     if (!locked.problem.ok()) return locked.problem;
+    if (in.unchanged) {
+      if (Problem p = in.unchanged(tx); !p.ok()) return p;
+    }
     Document& doc = locked.value;
     auto sale = LockOrAdopt(s, ctx, doc);
     if (!sale.problem.ok()) return sale.problem;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ struct Outcome {
   Problem problem;
 };
 
+// Run inside a save's transaction once the document is locked, before
+// anything is written: a problem refuses the save. A page that edits a
+// document or a line passes one that refuses a save over someone else's
+// newer change.
+using Unchanged = std::function<Problem(DBTX& tx)>;
+
 // A line item as the user typed it.
 struct LineInput {
   std::string title, description, item_number;  // item_number empty: the next one
@@ -59,6 +66,7 @@ struct LineInput {
   std::string text_price;  // "POA", "TBA"
   bool option = false;
   std::optional<int32_t> product_id;
+  Unchanged unchanged;  // EditLine only; none: no check
 };
 
 // The header fields that a draft may change; absent members stay as they are.
@@ -67,6 +75,7 @@ struct HeaderInput {
       commercial_comments;
   std::optional<int32_t> customer_id;
   std::optional<bool> gst;
+  Unchanged unchanged;  // none: no check
 };
 
 // A document made from the blank form: numbered from its series when no

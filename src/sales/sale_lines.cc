@@ -231,6 +231,9 @@ Outcome<LineItem> SaleDesk::EditLine(const Context& ctx, int32_t document_id, in
     Queries q = Queries::WithTx(tx);
     SaleStatements s(tx);
     if (Problem p = LockForLines(q, s, ctx, document_id); !p.ok()) return p;
+    if (in.unchanged) {
+      if (Problem p = in.unchanged(tx); !p.ok()) return p;
+    }
     auto [item, err] = q.GetLineItem(ctx, line_id);
     if (err == NoRows() || (err.ok() && item.document_id != document_id)) {
       return NotFound("Line item not found");

@@ -166,6 +166,7 @@ StopReport Serve() {
       CountSetting("MAX_JSON_BODY", options.json_body_limit, 1024, options.body_limit, "bytes");
   options.min_body_rate = CountSetting("MIN_BODY_RATE", options.min_body_rate, 1, 1 << 30, "bytes a second");
   options.max_connections = MaxConnectionsSetting();
+  options.upload_limit = CountSetting("MAX_UPLOAD", 0, 0, SIZE_MAX, "bytes");
   options.log = [](std::string_view line) { Log(LogLevel::kWarning, line); };
   const bool access_log = FlagSetting("ACCESS_LOG", true);
   options.on_request = [&metrics, access_log](const http::RequestRecord& r) {

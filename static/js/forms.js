@@ -180,6 +180,15 @@
     var elt = ev.detail && ev.detail.elt, xhr = ev.detail && ev.detail.xhr;
     if (elt && elt.tagName === "FORM" && xhr && xhr.status < 400 && xhr.getResponseHeader("HX-Redirect")) kez.saved(elt);
   });
+  // A save refused because someone else changed the record (409) comes
+  // back as the form again, with both versions: it is shown like any form.
+  document.addEventListener("htmx:beforeSwap", function (ev) {
+    var xhr = ev.detail && ev.detail.xhr;
+    if (xhr && xhr.status === 409 && xhr.getResponseHeader("HX-Retarget")) {
+      ev.detail.shouldSwap = true;
+      ev.detail.isError = false;
+    }
+  });
   document.addEventListener("htmx:afterRequest", function (ev) {
     var elt = ev.detail && ev.detail.elt;
     if (!elt || ev.detail.requestConfig && ev.detail.requestConfig.verb === "get") return;
@@ -295,10 +304,84 @@
     anchor.parentNode.insertBefore(p, anchor.nextSibling);
   }
 
+  // What a field shows, in the words of the table below: the chosen
+  // option's text for a list, Yes or No for a tick box.
+  function shownValue(el) {
+    if (el.type === "checkbox") return el.checked ? "Yes" : "No";
+    if (el.tagName === "SELECT") {
+      var o = el.selectedOptions && el.selectedOptions[0];
+      return o ? o.textContent.trim() : el.value;
+    }
+    return el.value;
+  }
+
+  // Their stored value as the field would show it.
+  function storedValue(el, v) {
+    var kind = el.dataset.kind;
+    var text = cellText(v, kind === "time" || kind === "ntime");
+    if (el.type === "checkbox") return v ? "Yes" : "No";
+    if (el.tagName === "SELECT") {
+      var match = Array.prototype.find.call(el.options, function (o) { return o.value === text; });
+      if (match) return match.textContent.trim();
+    }
+    return text;
+  }
+
+  // A save refused because someone else changed the record after the page
+  // showed it: 409 with {message, version, theirs}. The message, then each
+  // field whose stored value differs from the form's, theirs beside yours.
+  // The form keeps the user's input and now carries their version, so a
+  // second save stores the user's values over theirs on purpose.
+  function explainStale(form, text) {
+    var reply = null;
+    try { reply = JSON.parse(text); } catch (e) { return false; }
+    if (!reply || typeof reply.message !== "string") return false;
+    clearFieldErrors(form);
+    var box = form && form.querySelector && form.querySelector(".form-result");
+    var n = kez.notify(reply.message, "danger", { box: box || null });
+    n.classList.add("stale-save");
+    if (!reply.theirs || !form || !form.elements) return true;
+    var table = document.createElement("table");
+    table.className = "table is-narrow is-fullwidth stale-versions";
+    var head = table.createTHead().insertRow();
+    ["Field", "Their version (saved)", "Yours (in the form)"].forEach(function (t) {
+      var th = document.createElement("th");
+      th.scope = "col";
+      th.textContent = t;
+      head.appendChild(th);
+    });
+    var body = table.createTBody();
+    Array.prototype.forEach.call(form.elements, function (el) {
+      if (!el.name || el.type === "hidden") return;
+      if (!Object.prototype.hasOwnProperty.call(reply.theirs, el.name)) return;
+      var theirs = storedValue(el, reply.theirs[el.name]), yours = shownValue(el);
+      if (theirs === yours) return;
+      var row = body.insertRow();
+      var th = document.createElement("th");
+      th.scope = "row";
+      th.textContent = labelOf(fieldFor(form, el.name) || el, el.name);
+      row.appendChild(th);
+      row.insertCell().textContent = theirs;
+      row.insertCell().textContent = yours;
+    });
+    var hint = document.createElement("p");
+    if (body.rows.length) {
+      n.appendChild(table);
+      hint.textContent = "Save again to store yours in place of theirs, or leave with Cancel to keep theirs.";
+    } else {
+      hint.textContent = "Their change is not in the fields of this form. Save again to store yours.";
+    }
+    n.appendChild(hint);
+    var version = form.elements.version;
+    if (version && reply.version) version.value = reply.version;
+    return true;
+  }
+
   // Shows the refusal next to its field when the reply names one, and above
   // the form's buttons; the server's own words stay at hand under "What
   // the server said".
   kez.explain = function (form, status, text) {
+    if (status === 409 && explainStale(form, text)) return;
     clearFieldErrors(form);
     var h = human(status, text, form);
     var el = h.column && fieldFor(form, h.column);

@@ -67,5 +67,53 @@ TEST_F(HostileTrafficTest, TricklingUploadsDoNotSilenceTheHealthCheck) {
   EXPECT_LT(took, std::chrono::seconds(5)) << "the answers waited for a worker";
 }
 
+// Uploads that keep above the minimum body rate may trickle for as long as
+// they like; while they do, they hold no worker (their bodies are spooled
+// on the I/O threads), so pages that need a worker and the database still
+// answer. With the rate floor lowered, more uploads than the 32 workers
+// trickle on through the whole test.
+class TricklingUploadsTest : public testing::LiveServerTest {
+ protected:
+  void SetUp() override {
+    server_env_["MIN_BODY_RATE"] = "1";
+    LiveServerTest::SetUp();
+  }
+};
+
+TEST_F(TricklingUploadsTest, TheyHoldNoWorkerSoPagesStillAnswer) {
+  constexpr int kUploads = 40;
+  std::vector<std::unique_ptr<HttpClient>> uploads;
+  for (int i = 0; i < kUploads; ++i) {
+    uploads.push_back(std::make_unique<HttpClient>(server_->port()));
+    ASSERT_TRUE(uploads.back()->WriteRaw(
+        "POST /attachments/add HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+        "Content-Length: 1000000\r\n\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; "
+        "filename=\"slow.txt\"\r\n\r\n"));
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (auto& u : uploads) u->WriteRaw("x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // every upload under way
+
+  auto start = std::chrono::steady_clock::now();
+  auto health = Call("GET", "/api/v1/health");
+  auto page = Call("GET", "/customers");
+  auto record = Call("GET", "/api/v1/customers");
+  auto took = std::chrono::steady_clock::now() - start;
+  done = true;
+  trickle.join();
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("<h1"), std::string::npos);
+  EXPECT_EQ(record.status, 200);
+  // Not a measure of speed: without a free worker these wait as long as the
+  // uploads go on, which is the whole test and more.
+  EXPECT_LT(took, std::chrono::seconds(20)) << "the page waited for a worker held by an upload";
+}
+
 }  // namespace
 }  // namespace kez

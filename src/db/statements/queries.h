@@ -140,6 +140,9 @@ class Queries {
   // DBTX::BeginTx); WithTx gives the operations that run inside it.
   Result<std::unique_ptr<Tx>> Begin(const Context& ctx) const { return db_->BeginTx(ctx); }
   static Queries WithTx(Tx& tx) { return Queries(tx); }
+  // The handle the operations run on, for the statements kept beside this
+  // catalogue (RowReads, RecordLinks).
+  DBTX& db() const { return *db_; }
   // Inside a transaction: locks the document's row until the transaction
   // ends, so that work on the document's item numbers takes turns. NoRows()
   // when there is no such document (then nothing is locked).
