@@ -138,3 +138,13 @@ INSERT INTO purchase_orders (id, issue_date, dispatch_date, date_arrived, title,
   (2, CURDATE() - INTERVAL 5 DAY, '0000-00-00', '0000-00-00', 'Seal kits for stock', 5, 'VP-7731', 0, 3,
    'Valtelli Pompe S.p.A., Via Roma 12, Milano, Italy', 'Ten seal kits for VP-CS pumps.', 'Sea freight',
    'Our warehouse, Sydney', '', 'Stock', '', 0);
+
+-- Their files are in db/demo-files/, which scripts/run copies into
+-- webroot/attachments_files.
+INSERT INTO attachments (id, principle_id, created, modified, name, filename, file, type, size, description, archived) VALUES
+  (1, 1, NOW() - INTERVAL 90 DAY, NOW() - INTERVAL 90 DAY, 'EMF price list 2025', 'hmt-pricelist-2025.pdf',
+   'hmt-pricelist-2025.pdf', 'application/pdf', 765, 'Dealer price list, valid to December.', 0),
+  (2, 3, NOW() - INTERVAL 60 DAY, NOW() - INTERVAL 15 DAY, 'Bench meter brochure', 'orion-bt2.pdf',
+   'orion-bt2.pdf', 'application/pdf', 720, 'Customer-facing brochure.', 0),
+  (3, 1, NOW() - INTERVAL 500 DAY, NOW() - INTERVAL 100 DAY, 'EMF price list 2024', 'hmt-pricelist-2024.pdf',
+   'hmt-pricelist-2024.pdf', 'application/pdf', 729, 'Superseded.', 1);

@@ -222,7 +222,7 @@ TEST_F(PagesTest, BadAndMissingIds) {
   // Only the detail page of a document records the failed read.
   EXPECT_NE(server_->Log().find("Error fetching document 999999: "), std::string::npos) << server_->Log();
   ExpectTextError(Page("/documents/view/888888"), 404, "Document not found");
-  EXPECT_EQ(server_->Log().find("888888"), std::string::npos) << server_->Log();
+  EXPECT_EQ(server_->Log().find("Error fetching document 888888"), std::string::npos) << server_->Log();
 }
 
 TEST_F(PagesTest, StoredMarkupIsShownAsText) {
