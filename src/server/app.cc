@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "db/driver/pool.h"
 #include "db/migrations/migrator.h"
+#include "db/statements/accounts.h"
 #include "db/statements/list_counts.h"
 #include "db/statements/list_exports.h"
 #include "db/statements/queries.h"
@@ -20,6 +21,7 @@
 #include "pages/extra_pages.h"
 #include "pages/template_manager.h"
 #include "pricing/texts.h"
+#include "server/account_routes.h"
 #include "server/db_settings.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
@@ -168,6 +170,16 @@ StopReport Serve() {
   ListToolsHandler list_tools(list_counts, list_exports);
   RegisterListRoutes(router, list_tools);
   RegisterSalePageRoutes(router, *handlers.sale_pages);
+  AccountStatements accounts(*pool);
+  SignInGate gate(accounts, SignInSettingsFromEnv());
+  auto [account_pages, account_pages_err] = ExtraPages::Load("templates", AccountPagesHandler::PageKeys());
+  if (!account_pages_err.ok()) Fatal("Failed to initialize templates:" + account_pages_err.message());
+  AccountPagesHandler account_handler(accounts, gate, *account_pages, *tmpl);
+  RegisterAccountRoutes(router, account_handler, gate);
+  if (!gate.SetUp(Context::Background())) {
+    Log("No sign-in is set up: anyone who can reach this server can change data "
+        "(kez-admin create-user NAME --role administrator sets it up)");
+  }
 
   std::string port = getEnv("PORT", "8080");
   Log("Starting server on port " + port);
