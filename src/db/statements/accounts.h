@@ -13,38 +13,49 @@
 
 namespace kez {
 
-#define KEZ_ACCOUNT_ROW_FIELDS(X)                                                                 \
-  X(int32_t, id, "ID")                                                                            \
-  X(std::string, username, "Username") X(int32_t, user_id, "UserID") X(std::string, role, "Role") \
-      X(bool, disabled, "Disabled") X(std::string, password_hash, "Hash")                         \
-          X(std::string, full_name, "FullName")
+#define KEZ_ACCOUNT_ROW_FIELDS(X)       \
+  X(int32_t, id, "ID")                  \
+  X(std::string, username, "Username")  \
+  X(int32_t, user_id, "UserID")         \
+  X(std::string, role, "Role")          \
+  X(bool, disabled, "Disabled")         \
+  X(std::string, password_hash, "Hash") \
+  X(std::string, full_name, "FullName")
 // An account with its stored hash (never written to a reply) and the name
 // of the users row it acts as.
 struct AccountRow {
   KEZ_RECORD(AccountRow, KEZ_ACCOUNT_ROW_FIELDS)
 };
 
-#define KEZ_ACTOR_ROW_FIELDS(X)                                                                   \
-  X(int32_t, account_id, "AccountID")                                                             \
-  X(int32_t, user_id, "UserID") X(std::string, username, "Username") X(std::string, role, "Role") \
-      X(std::string, token_role, "TokenRole") X(int32_t, token_id, "TokenID")
+#define KEZ_ACTOR_ROW_FIELDS(X)           \
+  X(int32_t, account_id, "AccountID")     \
+  X(int32_t, user_id, "UserID")           \
+  X(std::string, username, "Username")    \
+  X(std::string, role, "Role")            \
+  X(std::string, token_role, "TokenRole") \
+  X(int32_t, token_id, "TokenID")
 // Who a session or token acts for; token_role and token_id are "" and 0 for
 // a browser session.
 struct ActorRow {
   KEZ_RECORD(ActorRow, KEZ_ACTOR_ROW_FIELDS)
 };
 
-#define KEZ_TOKEN_ROW_FIELDS(X)                                                                \
-  X(int32_t, id, "ID")                                                                         \
-  X(std::string, name, "Name") X(std::string, role, "Role") X(std::string, created, "Created") \
-      X(std::string, last_used, "LastUsed") X(bool, revoked, "Revoked")
+#define KEZ_TOKEN_ROW_FIELDS(X)         \
+  X(int32_t, id, "ID")                  \
+  X(std::string, name, "Name")          \
+  X(std::string, role, "Role")          \
+  X(std::string, created, "Created")    \
+  X(std::string, last_used, "LastUsed") \
+  X(bool, revoked, "Revoked")
 // An API token as its owner's page lists it (times as "YYYY-MM-DD HH:MM" UTC,
 // "" for never).
 struct TokenRow {
   KEZ_RECORD(TokenRow, KEZ_TOKEN_ROW_FIELDS)
 };
 
-#define KEZ_FAILURE_COUNT_FIELDS(X) X(int32_t, failures, "Failures") X(int32_t, seconds_since_last, "Since")
+#define KEZ_FAILURE_COUNT_FIELDS(X) \
+  X(int32_t, failures, "Failures")  \
+  X(int32_t, seconds_since_last, "Since")
 // Failed sign-ins within a window, and the seconds since the latest.
 struct FailureCount {
   KEZ_RECORD(FailureCount, KEZ_FAILURE_COUNT_FIELDS)
