@@ -59,6 +59,14 @@ void SeeOther(const http::Request& req, http::ResponseWriter& w, const std::stri
   w.WriteHeader(303);
 }
 
+// The sign-in page's data: where to go next, and the name typed so far.
+Map SignInData(std::string_view next, const std::string& username = "") {
+  Map data;
+  data.Set("Next", SafeNext(next));
+  data.Set("Username", username);
+  return data;
+}
+
 }  // namespace
 
 const std::array<std::string_view, 3>& AccountPagesHandler::PageKeys() {
@@ -80,8 +88,7 @@ void AccountPagesHandler::Render(http::ResponseWriter& w, int status, std::strin
 }
 
 void AccountPagesHandler::SignInPage(http::Request& req, http::ResponseWriter& w) {
-  Map data;
-  data.Set("Next", SafeNext(http::QueryValue(req, "next")));
+  Map data = SignInData(http::QueryValue(req, "next"));
   if (!gate_.SetUp(req.context())) {
     data.Set("Notice", "No sign-in is set up yet: every page is open without signing in.");
   }
@@ -102,9 +109,9 @@ bool AccountPagesHandler::Throttled(const http::Request& req, http::ResponseWrit
   if (wait <= 0) return false;
   Log("Sign-in refused without checking: too many failures lately from " + req.remote_address);
   w.header().Set("Retry-After", std::to_string(wait));
-  Map data;
-  data.Set("Next", SafeNext(std::string(http::QueryValue(req, "next"))));
-  data.Set("Username", username);
+  http::Form form;
+  (void)form.Parse(req);  // read before, without fault
+  Map data = SignInData(form.Get("next"), username);
   data.Set("Message", "Too many failed sign-ins: wait " + std::to_string(wait) + " seconds and try again.");
   Render(w, 429, "accounts/sign-in.html", data);
   return true;
@@ -127,8 +134,7 @@ void AccountPagesHandler::SignIn(http::Request& req, http::ResponseWriter& w) {
   std::string username(form.Get("username"));
   std::string_view password = form.Get("password");
   std::string next = SafeNext(form.Get("next"));
-  Map data;
-  data.Set("Next", next);
+  Map data = SignInData(next);
   if (username.empty() || password.empty()) {
     data.Set("Message", "Give your name and password.");
     return Render(w, 400, "accounts/sign-in.html", data);

@@ -39,6 +39,7 @@ runJourney('sign-in', async ({ page, shot, server, allowProblem }) => {
   await page.goto('/customers');
   await page.getByRole('heading', { name: 'Sign in' }).waitFor();
   await shot('sign-in');
+  allowProblem(/status of 401 .*\/sign-in\]/);
   await signIn(page, 'admin', 'wrong-password-1');
   await expectVisible(page.getByText('The name or password is wrong.'), 'a wrong password is refused');
   await signIn(page, 'admin', 'first-admin-password');
@@ -82,7 +83,7 @@ runJourney('sign-in', async ({ page, shot, server, allowProblem }) => {
   await page.goto('/customers/3');
   await expectVisible(page.getByText('Goldfields Mining WA').first(), 'read-only sees the customer');
   await expectVisible(page.getByText('rita (read-only)'), 'the bar says read-only');
-  allowProblem(/403/);
+  allowProblem(/status of 403/);
   await page.getByRole('link', { name: 'Edit', exact: true }).click();
   await page.getByLabel('Trading name').fill('Changed by a reader');
   await page.getByRole('button', { name: 'Save' }).click();
