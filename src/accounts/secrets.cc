@@ -23,12 +23,12 @@ std::string Hex(const unsigned char* bytes, size_t n) {
 // A hash of a password nobody has, verified when there is no real one so
 // that an unknown name takes as long as a wrong password.
 const std::string& DecoyHash() {
-  static const std::string decoy = [] {
+  static const std::string kDecoy = [] {
     std::string password = NewToken("decoy-");
     auto [hash, err] = HashPassword(password);
     return hash;
   }();
-  return decoy;
+  return kDecoy;
 }
 
 }  // namespace

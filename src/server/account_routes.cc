@@ -42,7 +42,9 @@ void RegisterAccountRoutes(http::Router& r, AccountPagesHandler& h, SignInGate& 
   const http::RouteOptions admin{.administrators_only = true};
   r.Handle("/sign-in", get, Bind(h, &AccountPagesHandler::SignInPage), open);
   r.Handle("/sign-in", post, Bind(h, &AccountPagesHandler::SignIn), open);
-  r.Handle("/sign-out", post, Bind(h, &AccountPagesHandler::SignOut), own);
+  // Ends the session of the cookie it is sent with, if any: open, so that an
+  // expired session still signs out cleanly.
+  r.Handle("/sign-out", post, Bind(h, &AccountPagesHandler::SignOut), open);
   // Looks for the session itself: it answers the sign-in page too.
   r.Handle("/account/bar", get, Bind(h, &AccountPagesHandler::Bar), open);
   r.Handle("/account", get, Bind(h, &AccountPagesHandler::AccountPage));

@@ -349,6 +349,70 @@ TEST_F(SignInTest, HostileAndRepeatedSignIns) {
   EXPECT_NE(log.find("Failed sign-in for an unknown name"), std::string::npos) << log;
 }
 
+TEST_F(SignInTest, AccountRoutesRefuseHostileInput) {
+  MakeAccount("boss", "administrator", "boss-password-1");
+  MakeAccount("viewer", "read-only", "viewer-password-1");
+  WaitForSignInRequired();
+  std::string boss = SignIn("boss", "boss-password-1");
+  const Fields kViewer{{"Cookie", SignIn("viewer", "viewer-password-1")}};
+  const Fields kElsewhere{
+      {"Cookie", boss}, {"Sec-Fetch-Site", "cross-site"}, {"Origin", "http://evil.example"}};
+  const Fields kOwn{{"Cookie", boss}};
+  const std::string long_password(1025, 'p');
+  struct Case {
+    std::string what, target, body;
+    Fields headers;
+    int status;
+  } cases[] = {
+      {"a token made from another site", "/account/tokens", "name=planted&role=staff", kElsewhere, 403},
+      {"a password set from another site", "/account/password",
+       "current_password=boss-password-1&new_password=planted-pass-1&confirm_password=planted-pass-1",
+       kElsewhere, 403},
+      {"an account made from another site", "/accounts",
+       "username=planted&role=administrator&password=planted-pass-1", kElsewhere, 403},
+      {"a token without a name", "/account/tokens", "name=&role=staff", kOwn, 400},
+      {"a token name too long", "/account/tokens", "name=" + std::string(101, 'n') + "&role=staff", kOwn,
+       400},
+      {"a token of an unknown role", "/account/tokens", "name=x&role=owner", kOwn, 400},
+      {"a token above its account's role", "/account/tokens", "name=x&role=staff", kViewer, 400},
+      {"a malformed token form", "/account/tokens", "name=%zz&role=staff", kOwn, 400},
+      {"a new password too long", "/account/password",
+       "current_password=boss-password-1&new_password=" + long_password +
+           "&confirm_password=" + long_password,
+       kOwn, 400},
+      {"a new password too short", "/account/password",
+       "current_password=boss-password-1&new_password=short&confirm_password=short", kOwn, 400},
+      {"an account name with a quote", "/accounts", "username=a'b&role=staff&password=planted-pass-1", kOwn,
+       400},
+      {"an account of an unknown role", "/accounts", "username=ab&role=root&password=planted-pass-1", kOwn,
+       400},
+      {"an unknown action", "/accounts/1", "action=drop", kOwn, 400},
+      {"disabling oneself", "/accounts/1", "action=disable", kOwn, 400},
+      {"a token revoked that is not there", "/account/tokens/999/revoke", "", kOwn, 404},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpReply r = SendForm("POST", c.target, c.body, c.headers);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    EXPECT_EQ(r.body.find("kez_"), std::string::npos) << "no token in a refusal";
+    EXPECT_EQ(r.body.find("$argon2"), std::string::npos) << "no hash in a refusal";
+    EXPECT_EQ(r.body.find(long_password), std::string::npos);
+  }
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM api_tokens"), "0");
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM accounts"), "2");
+  EXPECT_EQ(db_->Scalar("SELECT SUM(disabled) FROM accounts"), "0");
+  SignIn("boss", "boss-password-1");
+
+  // A token made on the page is shown once and works at once.
+  HttpReply made = SendForm("POST", "/account/tokens", "name=feed&role=read-only", kOwn);
+  ASSERT_EQ(made.status, 201) << made.body;
+  size_t at = made.body.find("kez_");
+  ASSERT_NE(at, std::string::npos) << made.body;
+  std::string token = made.body.substr(at, 68);
+  EXPECT_EQ(Call("GET", "/api/v1/customers", "", {{"Authorization", "Bearer " + token}}).status, 200);
+  EXPECT_EQ(Call("GET", "/account", "", kOwn).body.find(token), std::string::npos) << "shown only once";
+}
+
 TEST_F(SignInTest, TheSignedInUserMakesTheDocument) {
   db_->Exec(testing::SaleOfficeSql("Pumps"));
   MakeAccount("boss", "administrator", "boss-password-1");

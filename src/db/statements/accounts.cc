@@ -9,13 +9,23 @@ namespace {
 
 constexpr std::string_view kSignInSetUp = "SELECT EXISTS(SELECT 1 FROM accounts WHERE password_hash <> '')";
 
-constexpr std::string_view kAccountColumns =
-    R"sql(SELECT a.id, a.username, a.user_id, a.role, a.disabled <> 0, a.password_hash,
-       COALESCE(TRIM(CONCAT(u.first_name, ' ', u.last_name)), '')
+constexpr std::string_view kFindAccount = R"sql(-- name: FindAccount :one
+SELECT a.id, a.username, a.user_id, a.role, a.disabled <> 0 AS disabled, a.password_hash,
+       COALESCE(TRIM(CONCAT(u.first_name, ' ', u.last_name)), '') AS full_name
 FROM accounts a LEFT JOIN users u ON u.id = a.user_id
-)sql";
+WHERE a.username = ?)sql";
 
-std::string AccountQuery(std::string_view rest) { return std::string(kAccountColumns) + std::string(rest); }
+constexpr std::string_view kGetAccount = R"sql(-- name: GetAccount :one
+SELECT a.id, a.username, a.user_id, a.role, a.disabled <> 0 AS disabled, a.password_hash,
+       COALESCE(TRIM(CONCAT(u.first_name, ' ', u.last_name)), '') AS full_name
+FROM accounts a LEFT JOIN users u ON u.id = a.user_id
+WHERE a.id = ?)sql";
+
+constexpr std::string_view kListAccounts = R"sql(-- name: ListAccounts :many
+SELECT a.id, a.username, a.user_id, a.role, a.disabled <> 0 AS disabled, a.password_hash,
+       COALESCE(TRIM(CONCAT(u.first_name, ' ', u.last_name)), '') AS full_name
+FROM accounts a LEFT JOIN users u ON u.id = a.user_id
+ORDER BY a.username)sql";
 
 constexpr std::string_view kFindUserID = "SELECT id FROM users WHERE username = ? ORDER BY id LIMIT 1";
 
@@ -39,7 +49,8 @@ constexpr std::string_view kCreateSession =
     R"sql(INSERT INTO account_sessions (token_hash, account_id, created, last_seen)
 VALUES (?, ?, UTC_TIMESTAMP(6), UTC_TIMESTAMP(6)))sql";
 
-constexpr std::string_view kSessionActor = R"sql(SELECT a.id, a.user_id, a.username, a.role, '', 0
+constexpr std::string_view kSessionActor = R"sql(-- name: SessionActor :one
+SELECT a.id AS account_id, a.user_id, a.username, a.role, '' AS token_role, 0 AS token_id
 FROM account_sessions s JOIN accounts a ON a.id = s.account_id
 WHERE s.token_hash = ? AND a.disabled = 0 AND a.password_hash <> ''
   AND s.last_seen > UTC_TIMESTAMP(6) - INTERVAL ? SECOND
@@ -54,15 +65,17 @@ constexpr std::string_view kCreateToken =
     R"sql(INSERT INTO api_tokens (account_id, name, role, token_hash, created)
 VALUES (?, ?, ?, ?, UTC_TIMESTAMP(6)))sql";
 
-constexpr std::string_view kTokenActor = R"sql(SELECT a.id, a.user_id, a.username, a.role, t.role, t.id
+constexpr std::string_view kTokenActor = R"sql(-- name: TokenActor :one
+SELECT a.id AS account_id, a.user_id, a.username, a.role, t.role AS token_role, t.id AS token_id
 FROM api_tokens t JOIN accounts a ON a.id = t.account_id
 WHERE t.token_hash = ? AND t.revoked IS NULL AND a.disabled = 0)sql";
 
 constexpr std::string_view kTouchToken = R"sql(UPDATE api_tokens SET last_used = UTC_TIMESTAMP(6)
 WHERE id = ? AND (last_used IS NULL OR last_used < UTC_TIMESTAMP(6) - INTERVAL 60 SECOND))sql";
 
-constexpr std::string_view kListTokens = R"sql(SELECT id, name, role, DATE_FORMAT(created, '%Y-%m-%d %H:%i'),
-       COALESCE(DATE_FORMAT(last_used, '%Y-%m-%d %H:%i'), ''), revoked IS NOT NULL
+constexpr std::string_view kListTokens = R"sql(-- name: ListTokens :many
+SELECT id, name, role, DATE_FORMAT(created, '%Y-%m-%d %H:%i') AS created,
+       COALESCE(DATE_FORMAT(last_used, '%Y-%m-%d %H:%i'), '') AS last_used, revoked IS NOT NULL AS revoked
 FROM api_tokens WHERE account_id = ? ORDER BY revoked IS NOT NULL, created DESC, id DESC)sql";
 
 constexpr std::string_view kRevokeToken =
@@ -94,18 +107,15 @@ Result<int32_t> AccountStatements::SignInSetUp(const Context& ctx) const {
 }
 
 Result<AccountRow> AccountStatements::FindAccount(const Context& ctx, const std::string& username) const {
-  static const std::string query = AccountQuery("WHERE a.username = ?");
-  return runner::One<AccountRow>(*db_, ctx, query, runner::Args(username));
+  return runner::One<AccountRow>(*db_, ctx, kFindAccount, runner::Args(username));
 }
 
 Result<AccountRow> AccountStatements::GetAccount(const Context& ctx, int32_t id) const {
-  static const std::string query = AccountQuery("WHERE a.id = ?");
-  return runner::One<AccountRow>(*db_, ctx, query, runner::Args(id));
+  return runner::One<AccountRow>(*db_, ctx, kGetAccount, runner::Args(id));
 }
 
 Result<std::vector<AccountRow>> AccountStatements::ListAccounts(const Context& ctx) const {
-  static const std::string query = AccountQuery("ORDER BY a.username");
-  return runner::Many<AccountRow>(*db_, ctx, query, {});
+  return runner::Many<AccountRow>(*db_, ctx, kListAccounts, {});
 }
 
 Result<int32_t> AccountStatements::FindUserID(const Context& ctx, const std::string& username) const {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "db/statements/accounts.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "db/statements/sales.h"
@@ -128,6 +129,14 @@ std::vector<Reading> Readings() {
     {"ListPrincipleAttachments", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListPrincipleAttachments(c, 1)); }},
     {"ListCustomerCategories", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListCustomerCategories(c)); }},
     {"ListProductCategories", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListProductCategories(c)); }},
+    {"FindAccount", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).FindAccount(c, "a")); }},
+    {"GetAccount", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).GetAccount(c, 1)); }},
+    {"ListAccounts", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).ListAccounts(c)); }},
+    {"SessionActor", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).SessionActor(c, "a", 1, 1)); }},
+    {"TokenActor", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).TokenActor(c, "a")); }},
+    {"ListTokens", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).ListTokens(c, 1)); }},
+    {"FailuresOfName", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).FailuresOfName(c, "a", 1)); }},
+    {"FailuresOfAddress", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).FailuresOfAddress(c, "a", 1)); }},
   };
   // clang-format on
 }
