@@ -84,12 +84,12 @@ constexpr std::string_view kRevokeToken =
 constexpr std::string_view kRecordFailure =
     "INSERT INTO sign_in_failures (username, address, at) VALUES (?, ?, UTC_TIMESTAMP(6))";
 
-constexpr std::string_view kFailuresOfName =
-    R"sql(SELECT COUNT(*), COALESCE(TIMESTAMPDIFF(SECOND, MAX(at), UTC_TIMESTAMP(6)), 0)
+constexpr std::string_view kFailuresOfName = R"sql(-- name: FailuresOfName :one
+SELECT COUNT(*) AS failures, COALESCE(TIMESTAMPDIFF(SECOND, MAX(at), UTC_TIMESTAMP(6)), 0) AS seconds_since_last
 FROM sign_in_failures WHERE username = ? AND at > UTC_TIMESTAMP(6) - INTERVAL ? SECOND)sql";
 
-constexpr std::string_view kFailuresOfAddress =
-    R"sql(SELECT COUNT(*), COALESCE(TIMESTAMPDIFF(SECOND, MAX(at), UTC_TIMESTAMP(6)), 0)
+constexpr std::string_view kFailuresOfAddress = R"sql(-- name: FailuresOfAddress :one
+SELECT COUNT(*) AS failures, COALESCE(TIMESTAMPDIFF(SECOND, MAX(at), UTC_TIMESTAMP(6)), 0) AS seconds_since_last
 FROM sign_in_failures WHERE address = ? AND at > UTC_TIMESTAMP(6) - INTERVAL ? SECOND)sql";
 
 constexpr std::string_view kPruneFailures =
