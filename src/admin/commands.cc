@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/account_commands.h"
 #include "core/context.h"
 #include "db/driver/pool.h"
 #include "db/migrations/migrator.h"
@@ -14,7 +15,10 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: kez-admin migrate            apply the migrations the database lacks\n"
-    "       kez-admin migrate --status   list the migrations applied and pending\n";
+    "       kez-admin migrate --status   list the migrations applied and pending\n"
+    "       kez-admin create-user NAME --role administrator|staff|read-only   (password on standard input)\n"
+    "       kez-admin create-token NAME TOKEN-NAME [--role ROLE]\n"
+    "       kez-admin reset-password NAME   (password on standard input)\n";
 
 // The server's database settings. Reads have no time-out: changing a large
 // table may take longer than a request would be allowed to wait.
@@ -62,7 +66,19 @@ int Status(Pool& pool, const std::vector<migrations::Migration>& known, std::ost
 
 }  // namespace
 
-int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int Run(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && IsAccountCommand(args[0])) {
+    if (!AccountUsageOk(args)) {
+      err << kUsage;
+      return 2;
+    }
+    auto [pool, open_err] = Pool::Open(ConfigFromEnv());
+    if (!open_err.ok()) {
+      err << "kez-admin: cannot connect to the database: " << open_err.message() << "\n";
+      return 1;
+    }
+    return RunAccountCommand(*pool, args, in, out, err);
+  }
   bool status = args.size() == 2 && args[1] == "--status";
   if (args.empty() || args[0] != "migrate" || (args.size() > 1 && !status)) {
     err << kUsage;

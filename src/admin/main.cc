@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   // Settings as the server reads them; a missing .env is normal.
   kez::LoadDotEnv(".env");
   std::vector<std::string> args(argv + 1, argv + argc);
-  return kez::admin::Run(args, std::cout, std::cerr);
+  return kez::admin::Run(args, std::cin, std::cout, std::cerr);
 }

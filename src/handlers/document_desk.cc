@@ -49,9 +49,23 @@ bool IsKnownKind(std::string_view kind) {
 // Customer contacts share the users table; only staff own documents.
 bool IsStaff(const GetAllUsersRow& user) { return user.enabled && user.type.value != "contact"; }
 
-Value StaffValue(std::vector<GetAllUsersRow> users) {
-  std::erase_if(users, [](const GetAllUsersRow& u) { return !IsStaff(u); });
+// The staff who may be named as making a document; once someone has signed
+// in, that is they alone (SignedIn tells the form to offer no other choice).
+Value StaffValue(std::vector<GetAllUsersRow> users, const http::Request& req, Map& data) {
+  if (req.actor) {
+    int32_t own = req.actor->user_id;
+    std::erase_if(users, [own](const GetAllUsersRow& u) { return u.id != own; });
+    data.Set("SignedIn", true);
+  } else {
+    std::erase_if(users, [](const GetAllUsersRow& u) { return !IsStaff(u); });
+  }
   return RecordsValue(std::move(users));
+}
+
+// The user named as making a document: the signed-in user, else the form's choice.
+std::optional<int32_t> ActingUser(const http::Request& req, std::string_view chosen) {
+  if (req.actor) return req.actor->user_id;
+  return ParseID(chosen);
 }
 
 std::string Trimmed(std::string_view s) { return std::string(Trim(s, " \t\r\n")); }
@@ -167,7 +181,7 @@ void DocumentDeskHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
   }
   data.Set("Kinds", Value(std::move(kinds)));
   data.Set("DocType", type);
-  data.Set("Users", StaffValue(std::move(users)));
+  data.Set("Users", StaffValue(std::move(users), req, data));
   auto [principles, principles_err] = queries_.GetAllPrinciples(ctx);
   if (!principles_err.ok()) return WriteError(w, 500, principles_err.message());
   data.Set("Principles", RecordsValue(std::move(principles)));
@@ -213,7 +227,7 @@ void DocumentDeskHandler::Create(http::Request& req, http::ResponseWriter& w) {
 
   std::string type(form.Get("type"));
   if (!IsKnownKind(type)) return Refuse(req, w, "Choose the kind of document.");
-  auto user_id = ParseID(form.Get("user_id"));
+  auto user_id = ActingUser(req, form.Get("user_id"));
   if (!user_id) return Refuse(req, w, "Choose who is creating the document.");
   if (auto [user, err] = queries_.GetUser(ctx, *user_id); !err.ok()) {
     return Refuse(req, w, "The chosen user does not exist; choose another.");
@@ -265,7 +279,9 @@ void DocumentDeskHandler::Revise(http::Request& req, http::ResponseWriter& w) {
   http::Form form;
   if (Error err = form.Parse(req); !err.ok()) return WriteError(w, 400, err.message());
   std::optional<int32_t> user_id;
-  if (std::string_view chosen = form.Get("user_id"); !chosen.empty()) {
+  if (req.actor) {
+    user_id = req.actor->user_id;
+  } else if (std::string_view chosen = form.Get("user_id"); !chosen.empty()) {
     auto parsed = ParseID(chosen);
     if (!parsed) return Refuse(req, w, "The chosen user does not exist; choose another.");
     user_id = *parsed;
@@ -329,7 +345,7 @@ void DocumentDeskHandler::UserOptions(http::Request& req, http::ResponseWriter& 
   auto [users, err] = queries_.GetAllUsers(ctx);
   if (!err.ok()) return WriteError(w, 500, err.message());
   Map data;
-  data.Set("Users", StaffValue(std::move(users)));
+  data.Set("Users", StaffValue(std::move(users), req, data));
   RenderFragment(w, "desk-user-options", data);
 }
 

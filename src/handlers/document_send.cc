@@ -81,6 +81,8 @@ sales::Problem ReadInput(const http::Request& req, DocumentSendHandler::Input* i
   auto [user_id, problem] = f.ID("user_id");
   if (!problem.ok()) return problem;
   in->user_id = user_id.value_or(0);
+  // Once sign-in is set up, the one signed in is the one who sends.
+  if (req.actor) in->user_id = req.actor->user_id;
   return {};
 }
 

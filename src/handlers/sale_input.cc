@@ -91,6 +91,8 @@ Outcome<sales::ConvertInput> ReadConvertInput(const http::Request& req) {
   auto user = f.ID("user_id");
   if (out.problem = user.problem; !out.problem.ok()) return out;
   out.value.user_id = user.value;
+  // The signed-in user makes the document, whoever the form names.
+  if (req.actor) out.value.user_id = req.actor->user_id;
   auto again = f.Bool("again");
   if (out.problem = again.problem; !out.problem.ok()) return out;
   out.value.again = again.value.value_or(false);
@@ -99,6 +101,11 @@ Outcome<sales::ConvertInput> ReadConvertInput(const http::Request& req) {
 
 Outcome<std::optional<int32_t>> ReadUserID(const http::Request& req) {
   Outcome<std::optional<int32_t>> out;
+  // The signed-in user makes the document, whoever the body names.
+  if (req.actor) {
+    out.value = req.actor->user_id;
+    return out;
+  }
   Fields f;
   // An empty JSON body names nobody; a form may be empty too.
   if (IsJSONBody(req) && req.body.empty()) return out;

@@ -121,7 +121,10 @@ Router::Match Router::Find(std::string_view method, std::string_view path, std::
     return match;
   }
   bool path_matched = false;
-  if (FindIn(method, path, &match, &path_matched)) return match;
+  if (FindIn(method, path, &match, &path_matched)) {
+    if (gate_) match.gate = &gate_;
+    return match;
+  }
   match.outcome = path_matched ? Outcome::kMethodNotAllowed : Outcome::kNotFound;
   return match;
 }
@@ -146,6 +149,7 @@ void Router::Dispatch(const Match& m, Request& req, ResponseWriter& w) {
         return WriteCrossSiteRefusal(w);
       }
       for (auto& [k, v] : m.vars) req.vars[k] = v;
+      if (m.gate && !(*m.gate)(req, w, m.options)) return;
       (*m.handler)(req, w);
       return;
   }

@@ -37,7 +37,20 @@ struct RouteOptions {
   // the I/O thread with its reply kept whole, so it answers even when every
   // worker is busy.
   bool no_worker = false;
+  // Needs no sign-in even once sign-in is set up (the health check, the
+  // sign-in page, the static files).
+  bool open_to_all = false;
+  // Only an administrator may use it (accounts, settings).
+  bool administrators_only = false;
+  // Changes only the caller's own account (sign-out, own password, own API
+  // tokens): allowed to every signed-in role, read-only included.
+  bool own_account = false;
 };
+
+// Runs before a found route's handler (after the cross-site check): true lets
+// the handler run; false means the gate has answered the request itself.
+// It may fill in the request (its actor).
+using Gate = std::function<bool(Request&, ResponseWriter&, const RouteOptions&)>;
 
 class Router {
  public:
@@ -50,6 +63,9 @@ class Router {
   // A prefix entry whose own routes are written relative to `prefix`; with
   // `json_body`, each of them is marked json_body.
   Router& Subrouter(std::string prefix, bool json_body = false);
+  // The gate every route found through this router passes; set it before
+  // serving. Without one, every route runs as it is found.
+  void SetGate(Gate gate) { gate_ = std::move(gate); }
 
   enum class Outcome { kFound, kRedirect, kMethodNotAllowed, kNotFound };
   struct Match {
@@ -62,6 +78,7 @@ class Router {
     // ("/api/v1/customers/{id}"; a mount's prefix and "*"): what logs and
     // metrics name the route by, never the path with its values.
     std::string route;
+    const Gate* gate = nullptr;  // the router's gate, when it has one
   };
   // Matches a decoded path; `raw_query` is only used for a redirect's Location.
   Match Find(std::string_view method, std::string_view path, std::string_view raw_query) const;
@@ -93,6 +110,7 @@ class Router {
 
   std::vector<Entry> entries_;
   bool json_body_ = false;
+  Gate gate_;
 };
 
 // Writes the standard not-found reply.

@@ -15,6 +15,7 @@ std::string_view StatusText(int status) {
     case 304: return "Not Modified";
     case 307: return "Temporary Redirect";
     case 400: return "Bad Request";
+    case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
@@ -23,6 +24,7 @@ std::string_view StatusText(int status) {
     case 413: return "Request Entity Too Large";
     case 416: return "Requested Range Not Satisfiable";
     case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "db/driver/pool.h"
 #include "db/migrations/migrator.h"
+#include "db/statements/accounts.h"
 #include "db/statements/list_counts.h"
 #include "db/statements/list_exports.h"
 #include "db/statements/queries.h"
@@ -24,6 +25,7 @@
 #include "pages/template_manager.h"
 #include "pricing/texts.h"
 #include "secrets/secret_box.h"
+#include "server/account_routes.h"
 #include "server/db_settings.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
@@ -223,6 +225,16 @@ StopReport Serve() {
   DocumentSendHandler sending(*handlers.sale_desk, queries, *pool, *tmpl, secret_box, std::move(paper_pdf),
                               CompanyDefaults(sale_settings));
   RegisterSettingsRoutes(router, settings, sending);
+  AccountStatements accounts(*pool);
+  SignInGate gate(accounts, SignInSettingsFromEnv());
+  auto [account_pages, account_pages_err] = ExtraPages::Load("templates", AccountPagesHandler::PageKeys());
+  if (!account_pages_err.ok()) Fatal("Failed to initialize templates:" + account_pages_err.message());
+  AccountPagesHandler account_handler(accounts, gate, *account_pages, *tmpl);
+  RegisterAccountRoutes(router, account_handler, gate);
+  if (!gate.SetUp(Context::Background())) {
+    Log("No sign-in is set up: anyone who can reach this server can change data "
+        "(kez-admin create-user NAME --role administrator sets it up)");
+  }
 
   // Under systemd's socket activation the listening socket is handed over
   // (and outlives this process, so a restart refuses no connection).

@@ -79,6 +79,9 @@ void RecordRequest(const http::RequestRecord& r, metrics::Metrics& metrics, bool
 }
 
 void RegisterOperationsRoutes(http::Router& r, const OperationsRoutes& ops) {
+  // A load balancer's check and a metrics scraper have no session: the
+  // readiness is as open as the health check, and /metrics guards itself.
+  const http::RouteOptions open{.open_to_all = true};
   r.Handle("/api/v1/ready", {"GET"}, [ops](http::Request& req, http::ResponseWriter& w) {
     w.header().Set("Content-Type", "application/json");
     w.header().Set("Cache-Control", "no-store");
@@ -88,7 +91,7 @@ void RegisterOperationsRoutes(http::Router& r, const OperationsRoutes& ops) {
       return;
     }
     w.Write(R"({"status":"ready"})");
-  });
+  }, open);
   r.Handle("/metrics", {"GET"}, [ops](http::Request& req, http::ResponseWriter& w) {
     if (!MetricsAllowed(req, ops.metrics_token)) {
       w.header().Set("Content-Type", "text/plain; charset=utf-8");
@@ -109,7 +112,7 @@ void RegisterOperationsRoutes(http::Router& r, const OperationsRoutes& ops) {
     w.header().Set("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
     w.header().Set("Cache-Control", "no-store");
     w.WriteWhole(ops.metrics->Text(readings));
-  });
+  }, open);
 }
 
 }  // namespace kez

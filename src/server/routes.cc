@@ -34,14 +34,14 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   auto* line_item = h.line_item.get();
   // Uploads are read as they arrive rather than buffered whole.
   const http::RouteOptions upload{.stream_body = true};
-  // Answered on the I/O thread, never waiting for a worker.
-  const http::RouteOptions quick{.no_worker = true};
   // The form routes answer GET as they answer POST: a GET with the fields in
   // its query adds or changes a row, so only this server's pages may send it.
   const http::RouteOptions writes_on_get{.get_changes_state = true};
 
-  r.Mount("/static/", http::FileServer("/static/", "static"), quick);
-  r.Mount("/pdf/", http::FileServer("/pdf/", "webroot/pdf"), quick);
+  // The sign-in page needs the static files; the PDFs need a signed-in user,
+  // whom a worker looks up in the database.
+  r.Mount("/static/", http::FileServer("/static/", "static"), {.no_worker = true, .open_to_all = true});
+  r.Mount("/pdf/", http::FileServer("/pdf/", "webroot/pdf"));
 
   // JSON API.
   // Every body the JSON API reads whole is JSON (uploads stream theirs).
@@ -110,7 +110,7 @@ void RegisterRoutes(http::Router& r, Handlers& h) {
   api.Handle("/line-items/{id}", kPut, Op(line_item, &LineItemHandler::Update));
   api.Handle("/line-items/{id}", kDelete, Op(line_item, &LineItemHandler::Delete));
   api.Handle("/line-items/document/{documentID}/table", kGet, Op(line_item, &LineItemHandler::GetTable));
-  api.Handle("/health", kGet, HealthCheck, quick);
+  api.Handle("/health", kGet, HealthCheck, {.no_worker = true, .open_to_all = true});
 
   // The home page's recent-activity table.
   r.Handle("/api/recent-activity", kGet, Op(document, &DocumentHandler::GetRecentActivity));

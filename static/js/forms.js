@@ -193,7 +193,8 @@
     var elt = ev.detail && ev.detail.elt;
     if (!elt || ev.detail.requestConfig && ev.detail.requestConfig.verb === "get") return;
     var xhr = ev.detail.xhr;
-    var leaving = xhr && xhr.getResponseHeader("HX-Redirect");
+    // A refusal may redirect too (to the sign-in page): that saved nothing.
+    var leaving = xhr && xhr.status < 400 && xhr.getResponseHeader("HX-Redirect");
     var form = elt.tagName === "FORM" ? elt : null;
     if (leaving) {
       if (form) kez.saved(form);
@@ -274,6 +275,8 @@
     if ((m = /Duplicate entry '([^']*)'/i.exec(raw))) {
       return { message: "“" + m[1] + "” is already in use. Choose another value." };
     }
+    // A refusal for the account's role says why in words already.
+    if (status === 403 && raw) return { message: raw };
     if (status === 404) return { message: "This record no longer exists; it may have been removed by someone else." };
     if (status === 400) return { message: "The server could not read what was sent. Check the numbers and dates in the form and try again." };
     if (status === 0) return { message: "The server could not be reached. Nothing was lost: try again in a moment." };

@@ -106,7 +106,7 @@ async function startServer(tmp, dbEnv, outDir) {
     if (i === 199) throw new Error(`kez-server did not answer; see ${logPath}`);
   }
   return {
-    base, work, pdfDir: path.join(work, 'webroot', 'pdf'), logPath,
+    base, work, dbEnv, pdfDir: path.join(work, 'webroot', 'pdf'), logPath,
     async stop() {
       if (exited === null) {
         child.kill('SIGTERM');

@@ -17,6 +17,7 @@
 
 #include "db/statements/company_settings.h"
 #include "db/statements/document_sendings.h"
+#include "db/statements/accounts.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "db/statements/sales.h"
@@ -135,6 +136,14 @@ std::vector<Reading> Readings() {
     {"LoadRelay", [](DBTX& db, const Context& c) { CompanySettings(db).LoadRelay(c); return &MailRelayRow::Info(); }},
     {"ListSeries", [](DBTX& db, const Context& c) { return InfoOf(CompanySettings(db).ListSeries(c)); }},
     {"ListSendings", [](DBTX& db, const Context& c) { return InfoOf(DocumentSendings(db).ListForDocument(c, 1)); }},
+    {"FindAccount", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).FindAccount(c, "a")); }},
+    {"GetAccount", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).GetAccount(c, 1)); }},
+    {"ListAccounts", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).ListAccounts(c)); }},
+    {"SessionActor", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).SessionActor(c, "a", 1, 1)); }},
+    {"TokenActor", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).TokenActor(c, "a")); }},
+    {"ListTokens", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).ListTokens(c, 1)); }},
+    {"FailuresOfName", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).FailuresOfName(c, "a", 1)); }},
+    {"FailuresOfAddress", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).FailuresOfAddress(c, "a", 1)); }},
   };
   // clang-format on
 }
