@@ -35,7 +35,6 @@ struct Request {
   std::string target;          // as sent: path and query
   std::string path;            // percent-decoded path
   std::string raw_query;       // the text after '?', undecoded
-  std::string remote_address;  // the peer's IP address, as text ("127.0.0.1", "::1")
   Headers headers;
   std::string body;  // whole body, unless `body_reader` is set
   std::unique_ptr<BodyReader> body_reader;

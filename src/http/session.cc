@@ -172,15 +172,6 @@ void Session::StartRequest() {
   if (int status = FramingFault(req->headers); status != 0) {
     return Fail(status, status == 501 ? "501 Not Implemented" : "400 Bad Request");
   }
-  beast::error_code peer_err;
-  auto peer = stream_.socket().remote_endpoint(peer_err);
-  if (!peer_err) {
-    auto address = peer.address();
-    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-      address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
-    }
-    req->remote_address = address.to_string();
-  }
   keep_alive_ = header_parser_->keep_alive();
   head_request_ = head.method() == bhttp::verb::head;
 
