@@ -31,10 +31,10 @@ struct Actor {
 };
 
 struct Request {
-  std::string method;          // "GET", "POST", ...
-  std::string target;          // as sent: path and query
-  std::string path;            // percent-decoded path
-  std::string raw_query;       // the text after '?', undecoded
+  std::string method;     // "GET", "POST", ...
+  std::string target;     // as sent: path and query
+  std::string path;       // percent-decoded path
+  std::string raw_query;  // the text after '?', undecoded
   Headers headers;
   std::string body;  // whole body, unless `body_reader` is set
   std::unique_ptr<BodyReader> body_reader;

@@ -396,25 +396,25 @@ void Session::SpoolBody(std::shared_ptr<Request> req, std::shared_ptr<Router::Ma
   parser.get().body().size = kSpoolChunk;
   parser.get().body().more = true;
   ArmBodyTimer();
-  bhttp::async_read_some(stream_, buffer_, parser,
-                         [self = shared_from_this(), req, match](beast::error_code ec, size_t n) {
-                           self->body_bytes_ += n;
-                           if (ec == bhttp::error::need_buffer) ec = {};
-                           if (ec != bhttp::error::end_of_stream &&
-                               ec.category() == bhttp::make_error_code(bhttp::error::bad_chunk).category()) {
-                             return self->Fail(400, "400 Bad Request");
-                           }
-                           if (ec) return self->Close();
-                           size_t got = kSpoolChunk - self->stream_parser_->get().body().size;
-                           if (Error err = self->spool_->Write(self->spool_chunk_.get(), got); !err.ok()) {
-                             self->shared_.Log("http: " + err.message());
-                             return self->Fail(500, "500 Internal Server Error");
-                           }
-                           if (self->opts_.upload_limit > 0 && self->spool_->size() > self->opts_.upload_limit) {
-                             return self->Fail(413, "413 Request Entity Too Large");
-                           }
-                           self->SpoolBody(req, match);
-                         });
+  bhttp::async_read_some(
+      stream_, buffer_, parser, [self = shared_from_this(), req, match](beast::error_code ec, size_t n) {
+        self->body_bytes_ += n;
+        if (ec == bhttp::error::need_buffer) ec = {};
+        if (ec != bhttp::error::end_of_stream &&
+            ec.category() == bhttp::make_error_code(bhttp::error::bad_chunk).category()) {
+          return self->Fail(400, "400 Bad Request");
+        }
+        if (ec) return self->Close();
+        size_t got = kSpoolChunk - self->stream_parser_->get().body().size;
+        if (Error err = self->spool_->Write(self->spool_chunk_.get(), got); !err.ok()) {
+          self->shared_.Log("http: " + err.message());
+          return self->Fail(500, "500 Internal Server Error");
+        }
+        if (self->opts_.upload_limit > 0 && self->spool_->size() > self->opts_.upload_limit) {
+          return self->Fail(413, "413 Request Entity Too Large");
+        }
+        self->SpoolBody(req, match);
+      });
 }
 
 bool Session::RunHandler(const Router::Match& match, Request& req, bool buffered) {

@@ -82,37 +82,42 @@ void RegisterOperationsRoutes(http::Router& r, const OperationsRoutes& ops) {
   // A load balancer's check and a metrics scraper have no session: the
   // readiness is as open as the health check, and /metrics guards itself.
   const http::RouteOptions open{.open_to_all = true};
-  r.Handle("/api/v1/ready", {"GET"}, [ops](http::Request& req, http::ResponseWriter& w) {
-    w.header().Set("Content-Type", "application/json");
-    w.header().Set("Cache-Control", "no-store");
-    if (Error err = ops.pool->Ping(req.context()); !err.ok()) {
-      w.WriteHeader(503);
-      w.Write(R"({"status":"unavailable","error":)" + JsonQuoted(err.message()) + "}");
-      return;
-    }
-    w.Write(R"({"status":"ready"})");
-  }, open);
-  r.Handle("/metrics", {"GET"}, [ops](http::Request& req, http::ResponseWriter& w) {
-    if (!MetricsAllowed(req, ops.metrics_token)) {
-      w.header().Set("Content-Type", "text/plain; charset=utf-8");
-      w.WriteHeader(403);
-      w.Write(
-          ops.metrics_token.empty()
-              ? "The metrics are open only to this machine; set METRICS_TOKEN to read them from elsewhere\n"
-              : "The metrics need the METRICS_TOKEN as a bearer token\n");
-      return;
-    }
-    Pool::Stats stats = ops.pool->GetStats();
-    metrics::Readings readings{.connections_open = ops.connections_open ? ops.connections_open() : 0,
-                               .pool_open = stats.open,
-                               .pool_idle = stats.idle,
-                               .pool_waiting = stats.waiting,
-                               .statement_errors = stats.statement_errors,
-                               .database_reachable = stats.reachable};
-    w.header().Set("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
-    w.header().Set("Cache-Control", "no-store");
-    w.WriteWhole(ops.metrics->Text(readings));
-  }, open);
+  r.Handle(
+      "/api/v1/ready", {"GET"},
+      [ops](http::Request& req, http::ResponseWriter& w) {
+        w.header().Set("Content-Type", "application/json");
+        w.header().Set("Cache-Control", "no-store");
+        if (Error err = ops.pool->Ping(req.context()); !err.ok()) {
+          w.WriteHeader(503);
+          w.Write(R"({"status":"unavailable","error":)" + JsonQuoted(err.message()) + "}");
+          return;
+        }
+        w.Write(R"({"status":"ready"})");
+      },
+      open);
+  r.Handle(
+      "/metrics", {"GET"},
+      [ops](http::Request& req, http::ResponseWriter& w) {
+        if (!MetricsAllowed(req, ops.metrics_token)) {
+          w.header().Set("Content-Type", "text/plain; charset=utf-8");
+          w.WriteHeader(403);
+          w.Write(ops.metrics_token.empty() ? "The metrics are open only to this machine; set METRICS_TOKEN "
+                                              "to read them from elsewhere\n"
+                                            : "The metrics need the METRICS_TOKEN as a bearer token\n");
+          return;
+        }
+        Pool::Stats stats = ops.pool->GetStats();
+        metrics::Readings readings{.connections_open = ops.connections_open ? ops.connections_open() : 0,
+                                   .pool_open = stats.open,
+                                   .pool_idle = stats.idle,
+                                   .pool_waiting = stats.waiting,
+                                   .statement_errors = stats.statement_errors,
+                                   .database_reachable = stats.reachable};
+        w.header().Set("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
+        w.header().Set("Cache-Control", "no-store");
+        w.WriteWhole(ops.metrics->Text(readings));
+      },
+      open);
 }
 
 }  // namespace kez

@@ -63,7 +63,8 @@ class LostUpdateTest : public testing::LiveServerTest {
  protected:
   void SetUp() override {
     LiveServerTest::SetUp();
-    db_->Exec(testing::TestDatabase::ReadProjectFile("db/seed.sql"));
+    db_->Exec(testing::TestDatabase::ReadProjectFile("db/reference.sql"));
+    db_->Exec(testing::TestDatabase::ReadProjectFile("db/demo.sql"));
   }
 
   std::string Stored(const Kind& k) {

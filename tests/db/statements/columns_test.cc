@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "db/statements/accounts.h"
 #include "db/statements/company_settings.h"
 #include "db/statements/document_sendings.h"
-#include "db/statements/accounts.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "db/statements/sales.h"
