@@ -185,7 +185,9 @@ StopReport Serve() {
   ListViews list_views(*pool);
   ListToolsHandler list_tools(list_counts, list_exports, list_views);
   ListViewsHandler list_view_pages(queries, list_views, *tmpl);
-  RegisterListRoutes(router, list_tools, list_view_pages);
+  PickerSearches picker_searches(*pool);
+  PickerHandler pickers(picker_searches);
+  RegisterListRoutes(router, list_tools, list_view_pages, pickers);
   RegisterSalePageRoutes(router, *handlers.sale_pages);
   std::atomic<http::Server*> serving{nullptr};
   RegisterOperationsRoutes(router, {.pool = pool.get(),
