@@ -7,6 +7,7 @@ CREATE INDEX IF NOT EXISTS enquiries_archived_title ON enquiries (archived, titl
 CREATE INDEX IF NOT EXISTS enquiries_archived_status ON enquiries (archived, status_id, id);
 CREATE INDEX IF NOT EXISTS enquiries_archived_principle ON enquiries (archived, principle_id, id);
 CREATE INDEX IF NOT EXISTS enquiries_archived_user ON enquiries (archived, user_id, id);
+CREATE INDEX IF NOT EXISTS enquiries_customer_archived ON enquiries (customer_id, archived, id);
 CREATE INDEX IF NOT EXISTS documents_reference ON documents (kez_reference);
 
 INSERT IGNORE INTO schema_migrations (version, name, applied_at) VALUES (6, 'list_indexes', UTC_TIMESTAMP(6));

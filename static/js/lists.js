@@ -410,6 +410,8 @@
     wireFilters();
     // The filter bar may arrive after the page (loaded by htmx).
     document.addEventListener("htmx:afterSettle", wireFilters);
+    // A table swapped in after the load's promise settled gets its sort links too.
+    document.addEventListener("htmx:afterSettle", function () { decorateHeadings(currentParams()); });
 
     // Pager links and view switches load in place and go into the history.
     root.addEventListener("click", function (ev) {

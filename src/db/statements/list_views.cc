@@ -33,11 +33,20 @@ SELECT e.id, e.created, e.submitted, e.title, e.user_id, e.customer_id, e.contac
        s.name AS status_name,
        p.name AS principle_name,
        p.short_name AS principle_short_name
-FROM enquiries e
 )sql";
 
-constexpr std::string_view kEnquiryViewCount =
-    "-- name: CountEnquiryView :one\nSELECT COUNT(*)\nFROM enquiries e\n";
+// Sorting by customer walks the customers in name order (their name index)
+// and each one's enquiries through enquiries (customer_id, archived, id),
+// instead of joining and sorting every enquiry: a deep page then costs an
+// index walk. An enquiry whose customer is missing has no place in that
+// order and is left out of it.
+constexpr std::string_view kEnquiryByCustomerFrom = R"sql(FROM customers c
+STRAIGHT_JOIN enquiries e ON e.customer_id = c.id
+LEFT JOIN users u ON e.user_id = u.id
+LEFT JOIN users contact ON e.contact_user_id = contact.id
+LEFT JOIN statuses s ON e.status_id = s.id
+LEFT JOIN principles p ON e.principle_id = p.id
+)sql";
 
 // The newest file of pdf_files names the document's PDF; a name kept on the
 // document itself wins.
@@ -52,7 +61,6 @@ SELECT d.id, d.type, d.created, d.kez_reference, d.revision,
        COALESCE(NULLIF(d.pdf_filename, ''),
                 (SELECT pf.file_name FROM pdf_files pf WHERE pf.document_id = d.id
                  ORDER BY pf.created DESC LIMIT 1)) AS pdf_file
-FROM documents d
 )sql";
 
 constexpr std::string_view kDocumentViewCount =
@@ -141,6 +149,16 @@ void EnquiryCondition(const EnquiryView& view, ViewCondition* out) {
   }
   AddDates("e.created", view.from, view.to, out);
   out->order = OrderBy(kEnquirySorts, view.sort, view.descending, "e.id", "ORDER BY e.id DESC\n");
+  if (view.sort == "customer") {
+    // Within a customer the index gives its enquiries by id, either way.
+    const std::string dir = view.descending ? " DESC" : " ASC";
+    out->page_from = kEnquiryByCustomerFrom;
+    out->page_order = "ORDER BY c.name" + dir + ", c.id" + dir + "\n";
+    out->order = "ORDER BY c.name" + dir + ", c.id" + dir + ", e.id ASC\n";
+  } else if (!view.customer.empty()) {
+    // A part of a name is looked for once per customer, not once per enquiry.
+    out->page_from = kEnquiryByCustomerFrom;
+  }
 }
 
 void DocumentCondition(const DocumentView& view, ViewCondition* out) {
@@ -170,15 +188,23 @@ Result<std::vector<ListArchivedEnquiriesRow>> ListViews::Enquiries(const Context
   EnquiryCondition(view, &c);
   c.BindNumber(limit);
   c.BindNumber(offset);
-  std::string query = std::string(kEnquiryViewSelect) + std::string(kEnquiryViewJoins) + c.where + c.order +
-                      "LIMIT ? OFFSET ?\n";
+  // The page's ids first, sorted with no more than the joins the conditions
+  // and the sort name (the others are eliminated), then its rows in full.
+  std::string from =
+      c.page_from.empty() ? "FROM enquiries e\n" + std::string(kEnquiryViewJoins) : c.page_from;
+  std::string query = std::string(kEnquiryViewSelect) + "FROM (SELECT e.id\n" + from + c.where +
+                      (c.page_order.empty() ? c.order : c.page_order) +
+                      "LIMIT ? OFFSET ?) page\nJOIN enquiries e ON e.id = page.id\n" +
+                      std::string(kEnquiryViewJoins) + c.order;
   return runner::Many<ListArchivedEnquiriesRow>(*db_, ctx, query, c.args);
 }
 
 Result<int32_t> ListViews::CountEnquiries(const Context& ctx, const EnquiryView& view) const {
   ViewCondition c;
   EnquiryCondition(view, &c);
-  std::string query = std::string(kEnquiryViewCount) + std::string(kEnquiryViewJoins) + c.where;
+  std::string from =
+      c.page_from.empty() ? "FROM enquiries e\n" + std::string(kEnquiryViewJoins) : c.page_from;
+  std::string query = "-- name: CountEnquiryView :one\nSELECT COUNT(*)\n" + from + c.where;
   return runner::OneValue<int32_t>(*db_, ctx, query, c.args);
 }
 
@@ -188,8 +214,10 @@ Result<std::vector<DocumentListRow>> ListViews::Documents(const Context& ctx, co
   DocumentCondition(view, &c);
   c.BindNumber(limit);
   c.BindNumber(offset);
-  std::string query = std::string(kDocumentViewSelect) + std::string(kDocumentViewJoins) + c.where + c.order +
-                      "LIMIT ? OFFSET ?\n";
+  std::string query = std::string(kDocumentViewSelect) + "FROM (SELECT d.id\nFROM documents d\n" +
+                      std::string(kDocumentViewJoins) + c.where + c.order +
+                      "LIMIT ? OFFSET ?) page\nJOIN documents d ON d.id = page.id\n" +
+                      std::string(kDocumentViewJoins) + c.order;
   return runner::Many<DocumentListRow>(*db_, ctx, query, c.args);
 }
 

@@ -58,6 +58,10 @@ struct DocumentView {
 struct ViewCondition {
   std::string where;  // "" or "WHERE ...\n"
   std::string order;  // "ORDER BY ...\n"
+  // When set, the FROM (with its joins) and ORDER BY that pick a page's ids
+  // faster than the plain ones, in the same order as `order`.
+  std::string page_from;
+  std::string page_order;
   std::vector<FieldRef> args;
   std::deque<std::string> texts;
   std::deque<int32_t> numbers;
