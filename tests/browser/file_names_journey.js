@@ -32,5 +32,7 @@ runJourney('file-names', async ({ page, shot }) => {
   expect(/x\.pdf/.test(text) && !text.includes('x'.repeat(260)), `the long name is shortened keeping .pdf: ${text.slice(0, 80)}…`);
   expect(!(await page.locator('body').innerText()).includes('Data too long'), 'no database message is shown');
   expect(!(await names()).join('\n').includes('%22'), 'no percent-encoding on screen');
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  expect(width <= 1280, `the long name wraps inside the page: ${width} px wide`);
   await shot('file-names');
 });
