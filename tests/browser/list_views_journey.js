@@ -72,6 +72,11 @@ runJourney('list-views', async ({ page, shot }) => {
   customers = await column(page, 2);
   expect(!sortedLike(customers, true), `customers Z to A: ${sortedLike(customers, true)}`);
   await shot('enquiries-filtered-sorted');
+  await page.setViewportSize({ width: 390, height: 844 });
+  const filters = await page.locator('[data-list-filters]').boundingBox();
+  expect(filters.x >= 0 && filters.x + filters.width <= 390, `the filters fit a phone: ${JSON.stringify(filters)}`);
+  await shot('enquiries-filtered-sorted-phone');
+  await page.setViewportSize({ width: 1280, height: 900 });
 
   // A whole list sorted by title, and a jump to a page far down.
   await page.getByRole('link', { name: 'Clear filters' }).click();
