@@ -15,6 +15,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/client_file_name.h"
 #include "core/log.h"
 #include "handlers/files.h"
 #include "handlers/shapes.h"
@@ -26,6 +27,10 @@ namespace {
 constexpr RecordTexts kTexts{"Invalid attachment ID", "Attachment not found"};
 // Uploads have no danger notice: a failed insert is a plain 500 everywhere.
 constexpr CreateNotices kNotices{"", "attachment-uploaded"};
+
+// The attachment's name and filename columns hold 255 characters; a name
+// cut to 255 bytes never holds more.
+constexpr size_t kNameColumnChars = 255;
 
 // Gives up finding a free stored name after this many tries.
 constexpr int kMaxNameTries = 1000;
@@ -213,9 +218,13 @@ void AttachmentHandler::Create(http::Request& req, http::ResponseWriter& w) {
   fields.values.insert(fields.values.end(), form.values.begin(), form.values.end());
   CreateAttachmentParams params;
   params.principle_id = ParseID(fields.Get("principle_id")).value_or(1);
-  params.name = fields.Get("name");
-  if (params.name.empty()) params.name = file->filename();
-  params.filename = file->filename();
+  // Names as the person wrote them, shortened (keeping the extension) to
+  // what the columns hold rather than refused with the database's words.
+  const std::string client_name = ClientFileName(file->filename());
+  params.name = ClientFileName(fields.Get("name"));
+  if (params.name.empty()) params.name = client_name;
+  params.name = FitFileName(params.name, kNameColumnChars);
+  params.filename = FitFileName(client_name, kNameColumnChars);
   params.file = stored;
   params.type = file->content_type();
   // The column holds 32 bits; a larger file is recorded at the largest size it can hold.

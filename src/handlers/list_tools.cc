@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/record.h"
 #include "handlers/csv.h"
+#include "handlers/list_views.h"
 #include "handlers/reply.h"
 #include "http/form.h"
 
@@ -85,6 +86,7 @@ void ListToolsHandler::Count(http::Request& req, http::ResponseWriter& w) {
   std::string_view list = req.Var("list");
   const Context& ctx = req.context();
   if (list == "enquiries") {
+    if (AsksForEnquiryView(req)) return WriteCount(w, views_.CountEnquiries(ctx, ReadEnquiryView(req)));
     std::string search = http::QueryValue(req, "search");
     if (!search.empty()) return WriteCount(w, counts_.CountSearchEnquiries(ctx, search));
     return WriteCount(w, counts_.CountEnquiries(ctx, ArchivedView(req)));
@@ -95,6 +97,7 @@ void ListToolsHandler::Count(http::Request& req, http::ResponseWriter& w) {
     return WriteCount(w, counts_.CountCustomers(ctx));
   }
   if (list == "documents") {
+    if (AsksForDocumentView(req)) return WriteCount(w, views_.CountDocuments(ctx, ReadDocumentView(req)));
     std::string type = http::QueryValue(req, "type");
     if (!type.empty()) return WriteCount(w, counts_.CountDocumentsByType(ctx, type));
     return WriteCount(w, counts_.CountDocuments(ctx));
@@ -116,6 +119,9 @@ void ListToolsHandler::Export(http::Request& req, http::ResponseWriter& w) {
   std::string_view file = req.Var("file");
   const Context& ctx = req.context();
   if (file == "enquiries.csv") {
+    if (AsksForEnquiryView(req)) {
+      return SendCSV(w, "enquiries-view.csv", exports_.EnquiryViewRows(ctx, ReadEnquiryView(req)));
+    }
     std::string search = http::QueryValue(req, "search");
     if (!search.empty()) return SendCSV(w, "enquiries-search.csv", exports_.SearchEnquiries(ctx, search));
     bool archived = ArchivedView(req);
@@ -128,6 +134,9 @@ void ListToolsHandler::Export(http::Request& req, http::ResponseWriter& w) {
     return SendCSV(w, "customers.csv", exports_.Customers(ctx));
   }
   if (file == "documents.csv") {
+    if (AsksForDocumentView(req)) {
+      return SendCSV(w, "documents-view.csv", exports_.DocumentViewRows(ctx, ReadDocumentView(req)));
+    }
     std::string type = http::QueryValue(req, "type");
     if (!type.empty()) {
       // The type names only letters; anything else finds no rows anyway.

@@ -1,13 +1,15 @@
 // ListToolsHandler: what the list pages need beside their rows: the number
 // of rows a list has in all (for "page 3 of 134" and a last-page link) and
 // the download of a list as a CSV file for spreadsheets. Both read the same
-// query parameters as the list pages (archived, search, type, q), so the
-// count and the file always describe the list on screen. Immutable; shared
+// query parameters as the list pages (archived, search, type, q, and the
+// filters and sort of a view: handlers/list_views.h), so the count and the
+// file always describe the list on screen. Immutable; shared
 // by all requests. Failures are plain-text replies as everywhere else.
 #pragma once
 
 #include "db/statements/list_counts.h"
 #include "db/statements/list_exports.h"
+#include "db/statements/list_views.h"
 #include "http/request.h"
 #include "http/response_writer.h"
 
@@ -15,8 +17,8 @@ namespace kez {
 
 class ListToolsHandler {
  public:
-  ListToolsHandler(const ListCounts& counts, const ListExports& exports)
-      : counts_(counts), exports_(exports) {}
+  ListToolsHandler(const ListCounts& counts, const ListExports& exports, const ListViews& views)
+      : counts_(counts), exports_(exports), views_(views) {}
 
   // GET /counts/{list}: {"total":N} for enquiries (archived=true, search),
   // customers (search), documents (type), products and purchase-orders (q).
@@ -31,6 +33,7 @@ class ListToolsHandler {
  private:
   const ListCounts& counts_;
   const ListExports& exports_;
+  const ListViews& views_;
 };
 
 }  // namespace kez

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/integers.h"
+#include "core/item_number.h"
 #include "handlers/record_version.h"
 #include "handlers/reply.h"
 #include "handlers/sale_input.h"
@@ -99,7 +100,7 @@ Map LineFormData(int32_t document_id, bool priced, int32_t line_id, const sales:
   m.Set("Action", "/sales/document/" + std::to_string(document_id) + "/lines" +
                       (line_id ? "/" + std::to_string(line_id) : std::string()));
   m.Set("Priced", priced);
-  m.Set("ItemNumber", in.item_number);
+  m.Set("ItemNumber", ItemNumberAsTyped(in.item_number));
   m.Set("Title", in.title);
   m.Set("Description", in.description);
   m.Set("Quantity", in.quantity);
@@ -160,7 +161,7 @@ void SalePagesHandler::WriteLines(const http::Request& req, http::ResponseWriter
   for (const sales::LineFiguresRow& line : totals.lines) {
     Map m;
     m.Set("ID", line.line_item_id);
-    m.Set("ItemNumber", line.item_number);
+    m.Set("ItemNumber", ItemNumberAsTyped(line.item_number));
     m.Set("Title", line.title);
     auto found = by_id.find(line.line_item_id);
     m.Set("Description", found != by_id.end() ? found->second->description : std::string());

@@ -46,6 +46,22 @@
 #define KEZ_SHORT_ENQUIRY_ROW_FIELDS(X) \
   KEZ_ENQUIRY_FIELDS(X) KEZ_ENQUIRY_USER_CUSTOMER_CONTACT(X) KEZ_ENQUIRY_STATUS_PRINCIPLE(X)
 
+// A document as the documents list shows it: its sale's customer and
+// enquiry (outer joins, so nullable) and the newest PDF file written for it.
+#define KEZ_DOCUMENT_LIST_ROW_FIELDS(X)                    \
+  X(int32_t, id, "ID")                                     \
+  X(kez::DocumentsType, type, "Type")                      \
+  X(kez::Timestamp, created, "Created")                    \
+  X(std::string, kez_reference, "KezReference")            \
+  X(int32_t, revision, "Revision")                         \
+  X(kez::NullableString, user_first_name, "UserFirstName") \
+  X(kez::NullableString, user_last_name, "UserLastName")   \
+  X(kez::NullableInt32, customer_id, "CustomerID")         \
+  X(kez::NullableString, customer_name, "CustomerName")    \
+  X(kez::NullableInt32, enquiry_id, "EnquiryID")           \
+  X(kez::NullableString, enquiry_title, "EnquiryTitle")    \
+  X(kez::NullableString, pdf_file, "PdfFile")
+
 #define KEZ_GET_LINE_ITEMS_TABLE_ROW_FIELDS(X)          \
   KEZ_LINE_ITEM_FIELDS(X)                               \
   X(kez::NullableString, product_title, "ProductTitle") \
@@ -104,6 +120,9 @@ struct GetAllUsersRow {
 };
 struct GetUserRow {
   KEZ_RECORD(GetUserRow, KEZ_USER_ROW_FIELDS)
+};
+struct DocumentListRow {
+  KEZ_RECORD(DocumentListRow, KEZ_DOCUMENT_LIST_ROW_FIELDS)
 };
 struct GetRecentDocumentsRow {
   KEZ_RECORD(GetRecentDocumentsRow, KEZ_GET_RECENT_DOCUMENTS_ROW_FIELDS)

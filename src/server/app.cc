@@ -201,8 +201,12 @@ StopReport Serve() {
   RegisterRecordPageRoutes(router, record_pages);
   ListCounts list_counts(*pool);
   ListExports list_exports(*pool);
-  ListToolsHandler list_tools(list_counts, list_exports);
-  RegisterListRoutes(router, list_tools);
+  ListViews list_views(*pool);
+  ListToolsHandler list_tools(list_counts, list_exports, list_views);
+  ListViewsHandler list_view_pages(queries, list_views, *tmpl);
+  PickerSearches picker_searches(*pool);
+  PickerHandler pickers(picker_searches);
+  RegisterListRoutes(router, list_tools, list_view_pages, pickers);
   RegisterSalePageRoutes(router, *handlers.sale_pages);
   std::atomic<http::Server*> serving{nullptr};
   RegisterOperationsRoutes(router, {.pool = pool.get(),

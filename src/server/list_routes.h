@@ -1,14 +1,18 @@
-// Routes of the list pages' helpers: row counts for the pagers and CSV
-// downloads of the lists. No route of the main table matches these paths,
-// so they are registered after it and change nothing it answers.
+// Routes of the list pages' helpers: row counts for the pagers, CSV
+// downloads of the lists, the filtered and sorted views of a list, and the
+// ranked rows of the pickers. No route of the main table matches
+// these paths, so they are registered after it and change nothing it answers.
 #pragma once
 
 #include "handlers/list_tools.h"
+#include "handlers/list_views.h"
+#include "handlers/pickers.h"
 #include "http/router.h"
 
 namespace kez {
 
-// The handler must outlive the router.
-void RegisterListRoutes(http::Router& r, ListToolsHandler& h);
+// The handlers must outlive the router.
+void RegisterListRoutes(http::Router& r, ListToolsHandler& h, ListViewsHandler& views,
+                        PickerHandler& pickers);
 
 }  // namespace kez

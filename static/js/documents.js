@@ -131,7 +131,7 @@
     var results = $(".picker-results", field);
     var chosen = $(".picker-chosen", field);
     searchPicker(input, results, {
-      url: function (q) { return "/api/v1/customers/search?limit=8&q=" + encodeURIComponent(q); },
+      url: function (q) { return "/pick/customers?limit=8&q=" + encodeURIComponent(q); },
       noun: "customer",
       failed: "Customers",
       label: function (c) { return c.name + (c.trading_name && c.trading_name !== c.name ? " (" + c.trading_name + ")" : ""); },

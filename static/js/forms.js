@@ -178,7 +178,15 @@
   // asks whether to drop changes that were just stored.
   document.addEventListener("htmx:beforeOnLoad", function (ev) {
     var elt = ev.detail && ev.detail.elt, xhr = ev.detail && ev.detail.xhr;
-    if (elt && elt.tagName === "FORM" && xhr && xhr.status < 400 && xhr.getResponseHeader("HX-Redirect")) kez.saved(elt);
+    if (!elt || !xhr || xhr.status >= 400 || !xhr.getResponseHeader("HX-Redirect")) return;
+    if (elt.tagName === "FORM") kez.saved(elt);
+    kez.leaving();
+    // Should the browser stay after all (a download, a refused navigation),
+    // the work is done: say so and free the button rather than spin.
+    setTimeout(function () {
+      kez.busy(elt.tagName === "FORM" ? elt : elt.closest("button"), false);
+      kez.flash((elt.dataset.done || "Saved.") + " Opening it…", "success");
+    }, 5000);
   });
   // A save refused because someone else changed the record (409) comes
   // back as the form again, with both versions: it is shown like any form.
@@ -425,15 +433,19 @@
 
   // ---- unsaved changes -------------------------------------------------------
 
+  // Search boxes, filters and pagers (GET forms) hold nothing to lose, and
+  // neither does a field without a name (a picker's search box): only the
+  // named fields of a form that stores something are watched.
   function watched(form) {
     return form && form.tagName === "FORM" && !form.hasAttribute("data-no-unsaved-warning") &&
-      !form.closest("[data-no-unsaved-warning]");
+      !form.closest("[data-no-unsaved-warning]") && form.getAttribute("role") !== "search" &&
+      (form.getAttribute("method") || "").toLowerCase() !== "get";
   }
 
   function markDirty(ev) {
     if (!ev.isTrusted) return;
     var el = ev.target;
-    if (!el.form || !watched(el.form)) return;
+    if (!el.form || !el.name || !watched(el.form)) return;
     el.form.dataset.dirty = "1";
   }
   document.addEventListener("input", markDirty);
@@ -443,7 +455,18 @@
   // Called once a form's content is stored: leaving no longer warns.
   kez.saved = function (form) { if (form && form.dataset) delete form.dataset.dirty; };
 
+  // A navigation that a save or a form's own submit started is what the
+  // user asked for: it never asks whether to leave.
+  var leavingOnPurpose = false;
+  kez.leaving = function () { leavingOnPurpose = true; };
+  // A plain form that posts and lets the browser follow (nothing stopped
+  // its submit) is leaving on purpose. Seen last, after every other handler.
+  window.addEventListener("submit", function (ev) {
+    if (!ev.defaultPrevented) leavingOnPurpose = true;
+  });
+
   window.addEventListener("beforeunload", function (ev) {
+    if (leavingOnPurpose) return;
     var dirty = Array.prototype.some.call(document.querySelectorAll("form[data-dirty]"), function (f) {
       return document.contains(f) && !f.hidden && !f.closest("[hidden]");
     });
@@ -511,6 +534,7 @@
       id = id || url.split("/").filter(Boolean).pop();
       if (form) kez.saved(form);
       kez.flash(source.dataset.done || "Saved.", "success", undoOf(source, id));
+      kez.leaving();
       goTo((source.dataset.redirect || window.location.pathname).replace("{id}", id));
     }).catch(function () {
       kez.busy(form || source, false);

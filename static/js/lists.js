@@ -20,6 +20,13 @@
 //   data-keep         other parameters that belong to the view ("archived type")
 //   data-page-size    rows per page
 //   data-api, data-search-api  (JSON lists) where the rows come from
+//   data-view-path    fragment address of a filtered or sorted view
+//                     ("/lists/enquiries"), used when the address holds one
+//                     of data-view-params ("status from to sort dir ...")
+//   data-always-view  load the view even with no parameter (its table shows
+//                     more than the plain list's)
+// Headings with data-sort sort the view (again: the other way round), a form
+// with data-list-filters holds the filters, and the pager gets a page box.
 (function () {
   "use strict";
 
@@ -37,10 +44,27 @@
     return p < 1 ? 1 : p;
   }
 
+  function viewKeys() { return cfg("view-params").split(" ").filter(Boolean); }
+
+  // Whether the address asks for a view rather than the plain list.
+  function isView(params) {
+    if (!cfg("view-path")) return false;
+    if (root.hasAttribute("data-always-view")) return true;
+    return viewKeys().some(function (k) { return (params.get(k) || "").trim() !== ""; });
+  }
+
   // The parameters that describe the list (without the page).
   function listParams(params) {
     var out = new URLSearchParams();
     var search = (params.get(cfg("search-param")) || "").trim();
+    if (isView(params)) {
+      // A view combines everything: its filters, the search and the view.
+      [cfg("search-param")].concat(cfg("keep").split(" "), viewKeys()).forEach(function (k) {
+        var v = k && (params.get(k) || "").trim();
+        if (v) out.set(k, v);
+      });
+      return out;
+    }
     if (search) {
       out.set(cfg("search-param"), search);
       return out;  // a search covers current rows only: it drops the view
@@ -149,12 +173,129 @@
         last = p;
       });
       nav.appendChild(list);
+      nav.appendChild(pageBox(params, page, pages));
+    });
+  }
+
+  // "Go to page [  ]": a jump straight to any page of a long list.
+  function pageBox(params, page, pages) {
+    var form = document.createElement("form");
+    form.className = "page-jump";
+    form.setAttribute("data-no-unsaved-warning", "");
+    var label = document.createElement("label");
+    label.className = "is-size-7";
+    label.textContent = "Go to page ";
+    var input = document.createElement("input");
+    input.className = "input is-small";
+    input.type = "number";
+    input.min = "1";
+    input.max = String(pages);
+    input.value = String(page);
+    input.setAttribute("aria-label", "Go to page, 1 to " + pages);
+    label.appendChild(input);
+    var go = document.createElement("button");
+    go.className = "button is-small";
+    go.type = "submit";
+    go.textContent = "Go";
+    form.appendChild(label);
+    form.appendChild(go);
+    form.addEventListener("submit", function (ev) {
+      ev.preventDefault();
+      var n = parseInt(input.value, 10);
+      if (!(n >= 1)) n = 1;
+      if (n > pages) n = pages;
+      show(withPage(params, n), "push");
+    });
+    return form;
+  }
+
+  // ---- sorting and filters ----------------------------------------------
+
+  // Turns the view's sortable headings into links that sort by them.
+  function decorateHeadings(params) {
+    if (!cfg("view-path")) return;
+    var lp = listParams(params);
+    var sort = params.get("sort") || "", desc = params.get("dir") === "desc";
+    document.querySelectorAll(cfg("target") + " th[data-sort]").forEach(function (th) {
+      var key = th.getAttribute("data-sort");
+      var a = th.querySelector("a.sort-link");
+      if (!a) {
+        a = document.createElement("a");
+        a.className = "sort-link";
+        a.textContent = th.textContent;
+        th.textContent = "";
+        th.appendChild(a);
+      }
+      var p = new URLSearchParams(lp);
+      p.set("sort", key);
+      var on = sort === key;
+      if (on && !desc) p.set("dir", "desc"); else p.delete("dir");
+      a.href = address(p);
+      a.setAttribute("data-sort-link", "");
+      th.setAttribute("aria-sort", on ? (desc ? "descending" : "ascending") : "none");
+      a.title = "Sort by " + a.textContent + (on && !desc ? ", descending" : "");
+      a.classList.toggle("is-sorted", on);
+      a.classList.toggle("is-desc", on && desc);
+    });
+  }
+
+  function filterForm() { return document.querySelector("[data-list-filters]"); }
+
+  function syncFilters(lp) {
+    var form = filterForm();
+    if (!form) return;
+    Array.prototype.forEach.call(form.elements, function (el) {
+      if (!el.name || document.activeElement === el) return;
+      el.value = lp.get(el.name) || "";
+    });
+    var clear = form.querySelector("[data-clear-filters]");
+    if (clear) clear.href = address(new URLSearchParams(cfg("keep").split(" ").reduce(function (acc, k) {
+      if (k && lp.get(k)) acc[k] = lp.get(k);
+      return acc;
+    }, {})));
+  }
+
+  // The address with the filter form's values in place of the old ones.
+  function filteredParams() {
+    var p = listParams(currentParams());
+    var form = filterForm();
+    Array.prototype.forEach.call(form.elements, function (el) {
+      if (!el.name) return;
+      var v = (el.value || "").trim();
+      if (v) p.set(el.name, v); else p.delete(el.name);
+    });
+    return p;
+  }
+
+  function wireFilters() {
+    var form = filterForm();
+    if (!form || form.dataset.wired) return;
+    form.dataset.wired = "1";
+    syncFilters(listParams(currentParams()));
+    var timer = null;
+    var apply = function () { clearTimeout(timer); show(filteredParams(), "push"); };
+    form.addEventListener("change", apply);
+    form.addEventListener("input", function (ev) {
+      if (ev.target.type !== "search" && ev.target.type !== "text") return;
+      clearTimeout(timer);
+      timer = setTimeout(apply, 400);
+    });
+    form.addEventListener("submit", function (ev) { ev.preventDefault(); apply(); });
+    form.addEventListener("click", function (ev) {
+      var clear = ev.target.closest("[data-clear-filters]");
+      if (!clear) return;
+      ev.preventDefault();
+      show(new URL(clear.href, window.location.href).searchParams, "push");
     });
   }
 
   // ---- loading a page of the list in place ------------------------------
 
   function fragmentAddress(params) {
+    if (isView(params)) {
+      var vq = params.toString();
+      return cfg("view-path") + (vq ? "?" + vq : "");
+    }
     var search = params.get(cfg("search-param"));
     var base = search ? cfg("search-path") : cfg("path");
     var q = params.toString();
@@ -192,6 +333,7 @@
     var input = root.querySelector("[data-list-search]");
     var search = params.get(cfg("search-param")) || "";
     if (input && document.activeElement !== input) input.value = search;
+    syncFilters(lp);
     return { page: page, list: lp };
   }
 
@@ -205,6 +347,7 @@
     if (target) target.classList.add("is-loading-list");
     return htmx.ajax("GET", fragmentAddress(full), { target: cfg("target"), swap: "outerHTML" }).then(function () {
       buildPager(document.querySelector(cfg("target")), state.list, state.page);
+      decorateHeadings(full);
     });
   }
 
@@ -256,19 +399,25 @@
     root = document.querySelector("[data-list]");
     if (!root) return;
     var params = currentParams();
-    var needsLoad = !!cfg("api") || !!(params.get(cfg("search-param")) || "").trim();
+    var needsLoad = !!cfg("api") || !!(params.get(cfg("search-param")) || "").trim() || isView(params);
     if (needsLoad) {
       show(params, "replace");
     } else {
       var state = sync(params);
       buildPager(document.querySelector(cfg("target")), state.list, state.page);
+      decorateHeadings(params);
     }
+    wireFilters();
+    // The filter bar may arrive after the page (loaded by htmx).
+    document.addEventListener("htmx:afterSettle", wireFilters);
+    // A table swapped in after the load's promise settled gets its sort links too.
+    document.addEventListener("htmx:afterSettle", function () { decorateHeadings(currentParams()); });
 
     // Pager links and view switches load in place and go into the history.
     root.addEventListener("click", function (ev) {
       var a = ev.target.closest("a[href]");
       if (!a || ev.defaultPrevented || ev.button !== 0 || ev.metaKey || ev.ctrlKey || ev.shiftKey || ev.altKey) return;
-      if (!a.closest("[data-pager]")) return;
+      if (!a.closest("[data-pager]") && !a.hasAttribute("data-sort-link")) return;
       var url = new URL(a.href, window.location.href);
       if (url.pathname !== cfg("path")) return;
       ev.preventDefault();
@@ -279,12 +428,17 @@
     });
 
     var input = root.querySelector("[data-list-search]");
-    if (input) {
+    // A search box inside the filter bar goes with the other filters.
+    if (input && !input.closest("[data-list-filters]")) {
       var timer = null;
       var run = function () {
         var p = new URLSearchParams();
         var v = input.value.trim();
-        if (v) p.set(cfg("search-param"), v);
+        if (isView(currentParams())) {
+          // In a view the search narrows the filtered rows further.
+          p = listParams(currentParams());
+          if (v) p.set(cfg("search-param"), v); else p.delete(cfg("search-param"));
+        } else if (v) p.set(cfg("search-param"), v);
         else listParams(currentParams()).forEach(function (val, key) { if (key !== cfg("search-param")) p.set(key, val); });
         show(p, "replace");
       };

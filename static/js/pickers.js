@@ -95,13 +95,13 @@
   // --- search-as-you-type pickers ------------------------------------------
   var sources = {
     customers: {
-      url: function (q) { return "/api/v1/customers/search?limit=10&q=" + encodeURIComponent(q); },
+      url: function (q) { return "/pick/customers?limit=10&q=" + encodeURIComponent(q); },
       label: function (r) { return r.name; },
       detail: function (r) { return r.trading_name && r.trading_name !== r.name ? r.trading_name : ""; },
       invalid: "Choose a customer from the list."
     },
     products: {
-      url: function (q) { return "/api/v1/products/search?limit=10&q=" + encodeURIComponent(q); },
+      url: function (q) { return "/pick/products?limit=10&q=" + encodeURIComponent(q); },
       label: function (r) { return r.title; },
       detail: function (r) { return r.model_number && r.model_number.Valid ? r.model_number.String : r.item_code; },
       invalid: "Choose a product from the list."

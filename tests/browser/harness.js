@@ -39,12 +39,15 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A database with the schema and the demo data. On the server that
 // scripts/test started (KEZ_TEST_DB_*) a fresh database is made and dropped;
 // otherwise a private MariaDB is started in a temporary directory.
-async function startDatabase(tmp) {
+// bigOffice adds the benchmarks' office (bench/dataset.sql: 20,000
+// enquiries, 5,000 customers, 10,000 documents) after the demo rows.
+async function startDatabase(tmp, { bigOffice = false } = {}) {
   // Every migration in order (each records itself), as scripts/db load does.
   const migrations = path.join(root, 'db', 'migrations');
   const schema = fs.readdirSync(migrations).filter((f) => /^\d{4}_.*\.sql$/.test(f)).sort()
     .map((f) => fs.readFileSync(path.join(migrations, f), 'utf8')).join('\n');
-  const seed = ['reference.sql', 'demo.sql'].map((f) => fs.readFileSync(path.join(root, 'db', f), 'utf8')).join('\n');
+  const seedFiles = ['db/reference.sql', 'db/demo.sql'].concat(bigOffice ? ['bench/dataset.sql'] : []);
+  const seed = seedFiles.map((f) => fs.readFileSync(path.join(root, f), 'utf8')).join('\n');
   if (process.env.KEZ_TEST_DB_PORT) {
     const env = { ...process.env, MYSQL_PWD: process.env.KEZ_TEST_DB_PASSWORD || '' };
     const base = ['--no-defaults', '-h', process.env.KEZ_TEST_DB_HOST || '127.0.0.1',
@@ -63,7 +66,8 @@ async function startDatabase(tmp) {
   const db = path.join(root, 'scripts', 'db');
   run(db, ['start', dir, String(port)]);
   const password = 'browser' + Math.random().toString(36).slice(2);
-  run(db, ['load', dir, 'kez', 'kez', password]);
+  run(db, ['load', dir, 'kez', 'kez', password, 'demo']);
+  if (bigOffice) run(db, ['sql', dir, 'kez'], { input: fs.readFileSync(path.join(root, 'bench', 'dataset.sql'), 'utf8') });
   return {
     env: { DB_HOST: '127.0.0.1', DB_PORT: String(port), DB_USER: 'kez', DB_PASSWORD: password, DB_NAME: 'kez' },
     stop() { spawnSync(db, ['stop', dir]); },
@@ -119,7 +123,8 @@ async function startServer(tmp, dbEnv, outDir) {
 }
 
 // Runs one journey: journey(ctx) gets { page, base, server, shot, expectNoErrors, ... }.
-async function runJourney(name, journey) {
+// options.bigOffice: the journey's database holds the benchmarks' office.
+async function runJourney(name, journey, options = {}) {
   const outDir = path.resolve(process.env.KEZ_BROWSER_OUT || path.join(root, 'build-test', 'browser-output'), name);
   fs.rmSync(outDir, { recursive: true, force: true });
   fs.mkdirSync(outDir, { recursive: true });
@@ -127,7 +132,7 @@ async function runJourney(name, journey) {
   let db, server, browser;
   let failed = false;
   try {
-    db = await startDatabase(tmp);
+    db = await startDatabase(tmp, options);
     server = await startServer(tmp, db.env, outDir);
     log(`${name}: server at ${server.base}, output in ${outDir}`);
     browser = await chromium.launch({

@@ -78,7 +78,7 @@ runJourney('quote', async ({ page, context, shot, server, outDir }) => {
   const buffers = await addLine(page, { title: 'Buffer solutions', quantity: '1 lot', textPrice: 'POA' });
   expect((await buffers.locator('[data-line-total]').innerText()).includes('POA'), 'a text price shows as typed');
   const commissioning = await addLine(page, { title: 'Commissioning', description: 'On-site, one day.', quantity: '1', unit: '1200' });
-  expect((await commissioning.locator('td').nth(0).innerText()).trim() === '3.00', 'item numbers follow on');
+  expect((await commissioning.locator('td').nth(0).innerText()).trim() === '3', 'item numbers follow on, as typed');
   let totals = await settledTotals(page, 'subtotal', '$15830.00');
   expect(totals.subtotal === '$15830.00', `subtotal of three lines, got ${totals.subtotal}`);
   await shot('three-lines');

@@ -51,6 +51,17 @@ runJourney('sale-lines', async ({ page, shot }) => {
   expect((await buffer.innerText()).includes('10%'), 'the discount is shown');
   expect((await form(page).getByLabel('Title').inputValue()) === '', 'the form is empty again for the next line');
 
+  // Item numbers read as typed: 1, not "1.00"; a typed 6.1 stays 6.1.
+  const firstCell = async (r) => (await r.locator('td').first().innerText()).trim();
+  expect(await firstCell(buffer) === '1', `the first line is numbered 1: ${await firstCell(buffer)}`);
+  await form(page).getByLabel('Item no.').fill('6.1');
+  await addLine(page, { title: 'Electrode holder', quantity: '1', unit: '35' });
+  const holder = row(page, 'Electrode holder');
+  await holder.waitFor();
+  expect(await firstCell(holder) === '6.1', `a typed item number shows as typed: ${await firstCell(holder)}`);
+  await holder.getByRole('button', { name: 'Delete line 6.1' }).click();
+  await holder.waitFor({ state: 'detached' });
+
   // An option and a POA line show, outside the totals.
   await addLine(page, { title: 'Spare electrode', quantity: '1', unit: '480', option: true });
   const spare = row(page, 'Spare electrode');

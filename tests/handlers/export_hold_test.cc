@@ -120,7 +120,8 @@ TEST(ExportHoldTest, TheCursorIsClosedBeforeTheClientIsWaitedOn) {
     FakeDB db(&log, c.rows, std::string(c.cell_size, 'x'), c.fail_after);
     ListCounts counts(db);
     ListExports exports(db);
-    ListToolsHandler handler(counts, exports);
+    ListViews views(db);
+    ListToolsHandler handler(counts, exports, views);
     http::Request req;
     req.method = "GET";
     req.path = "/export/customers.csv";

@@ -29,6 +29,11 @@ LEFT JOIN statuses s ON e.status_id = s.id
 LEFT JOIN principles p ON e.principle_id = p.id
 )sql";
 
+// The export's columns without its joins, for a view that brings its own.
+std::string_view EnquiryExportColumns() {
+  return kEnquiryExportFrom.substr(0, kEnquiryExportFrom.find("LEFT JOIN"));
+}
+
 const std::string kExportEnquiries = std::string("-- name: ExportEnquiries :many\n") +
                                      std::string(kEnquiryExportFrom) +
                                      "WHERE e.archived = ?\nORDER BY e.id DESC\n";
@@ -85,17 +90,19 @@ constexpr std::string_view kDocumentExportFrom = R"sql(SELECT d.id,
        d.bill_to,
        d.pdf_filename
 FROM documents d
-LEFT JOIN users u ON d.user_id = u.id
 )sql";
 
 constexpr std::string_view kDocumentExportOrder = "ORDER BY d.created DESC, d.id DESC\n";
 
-const std::string kExportDocuments = std::string("-- name: ExportDocuments :many\n") +
-                                     std::string(kDocumentExportFrom) + std::string(kDocumentExportOrder);
+constexpr std::string_view kDocumentExportJoin = "LEFT JOIN users u ON d.user_id = u.id\n";
 
-const std::string kExportDocumentsByType = std::string("-- name: ExportDocumentsByType :many\n") +
-                                           std::string(kDocumentExportFrom) + "WHERE d.type = ?\n" +
-                                           std::string(kDocumentExportOrder);
+const std::string kExportDocuments = std::string("-- name: ExportDocuments :many\n") +
+                                     std::string(kDocumentExportFrom) + std::string(kDocumentExportJoin) +
+                                     std::string(kDocumentExportOrder);
+
+const std::string kExportDocumentsByType =
+    std::string("-- name: ExportDocumentsByType :many\n") + std::string(kDocumentExportFrom) +
+    std::string(kDocumentExportJoin) + "WHERE d.type = ?\n" + std::string(kDocumentExportOrder);
 
 constexpr std::array<ExportColumn, 8> kDocumentColumns{{{"ID", true},
                                                         {"Type"},
@@ -140,6 +147,24 @@ Export ListExports::Documents(const Context& ctx) const {
 Export ListExports::DocumentsByType(const Context& ctx, std::string_view type) const {
   std::string t(type);
   return Run(*db_, ctx, kDocumentColumns, kExportDocumentsByType, runner::Args(t));
+}
+
+Export ListExports::EnquiryViewRows(const Context& ctx, const EnquiryView& view) const {
+  ViewCondition c;
+  EnquiryCondition(view, &c);
+  std::string query = "-- name: ExportEnquiryView :many\n" + std::string(EnquiryExportColumns()) +
+                      std::string(kEnquiryViewJoins) + c.where + c.order;
+  auto [rows, err] = db_->QueryContext(ctx, query, c.args);
+  return Export{kEnquiryColumns, std::move(rows), err};
+}
+
+Export ListExports::DocumentViewRows(const Context& ctx, const DocumentView& view) const {
+  ViewCondition c;
+  DocumentCondition(view, &c);
+  std::string query = "-- name: ExportDocumentView :many\n" + std::string(kDocumentExportFrom) +
+                      std::string(kDocumentViewJoins) + c.where + c.order;
+  auto [rows, err] = db_->QueryContext(ctx, query, c.args);
+  return Export{kDocumentColumns, std::move(rows), err};
 }
 
 }  // namespace kez

@@ -15,6 +15,7 @@
 #include "core/context.h"
 #include "core/error.h"
 #include "db/driver/dbtx.h"
+#include "db/statements/list_views.h"
 
 namespace kez {
 
@@ -43,6 +44,10 @@ class ListExports {
   // All documents newest first, or those of one type.
   Export Documents(const Context& ctx) const;
   Export DocumentsByType(const Context& ctx, std::string_view type) const;
+  // A narrowed or sorted view of a list (list_views.h), in the view's order,
+  // with the same columns as the whole list's file.
+  Export EnquiryViewRows(const Context& ctx, const EnquiryView& view) const;
+  Export DocumentViewRows(const Context& ctx, const DocumentView& view) const;
 
  private:
   DBTX* db_;
