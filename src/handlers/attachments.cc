@@ -28,9 +28,16 @@ constexpr RecordTexts kTexts{"Invalid attachment ID", "Attachment not found"};
 // Uploads have no danger notice: a failed insert is a plain 500 everywhere.
 constexpr CreateNotices kNotices{"", "attachment-uploaded"};
 
-// The attachment's name and filename columns hold 255 characters; a name
-// cut to 255 bytes never holds more.
+// The attachment's name and filename columns hold 255 characters.
 constexpr size_t kNameColumnChars = 255;
+
+// A name the columns hold stays whole; a longer one is cut (keeping its
+// extension) to 255 bytes, which are never more than 255 characters.
+std::string FitNameColumn(const std::string& name) {
+  size_t chars = 0;
+  for (unsigned char c : name) chars += (c & 0xC0) != 0x80 ? 1 : 0;
+  return chars <= kNameColumnChars ? name : FitFileName(name, kNameColumnChars);
+}
 
 // Gives up finding a free stored name after this many tries.
 constexpr int kMaxNameTries = 1000;
@@ -223,8 +230,8 @@ void AttachmentHandler::Create(http::Request& req, http::ResponseWriter& w) {
   const std::string client_name = ClientFileName(file->filename());
   params.name = ClientFileName(fields.Get("name"));
   if (params.name.empty()) params.name = client_name;
-  params.name = FitFileName(params.name, kNameColumnChars);
-  params.filename = FitFileName(client_name, kNameColumnChars);
+  params.name = FitNameColumn(params.name);
+  params.filename = FitNameColumn(client_name);
   params.file = stored;
   params.type = file->content_type();
   // The column holds 32 bits; a larger file is recorded at the largest size it can hold.

@@ -116,20 +116,23 @@ void WriteRoleRefusal(const http::Request& req, http::ResponseWriter& w, std::st
   WriteError(w, 403, message);
 }
 
-bool SignInGate::SetUp(const Context& ctx) {
-  if (set_up_) return true;
+SignInGate::Mode SignInGate::CurrentMode(const Context& ctx) {
+  if (set_up_) return Mode::kSignIn;
   int64_t now = NowMs();
-  if (now < next_look_ms_) return false;
+  if (now < next_look_ms_) return Mode::kOpen;
   auto [any, err] = accounts_.SignInSetUp(ctx);
-  if (!err.ok() || any != 0) {
-    if (err.ok()) set_up_ = true;
-    return true;
+  if (!err.ok()) return Mode::kUnknown;
+  if (any != 0) {
+    set_up_ = true;
+    return Mode::kSignIn;
   }
   next_look_ms_ = now + 1000;
-  return false;
+  return Mode::kOpen;
 }
 
-std::optional<http::Actor> SignInGate::Identify(const http::Request& req) const {
+bool SignInGate::SetUp(const Context& ctx) { return CurrentMode(ctx) != Mode::kOpen; }
+
+std::optional<http::Actor> SignInGate::Identify(const http::Request& req, Error* db_error) const {
   const Context& ctx = req.context();
   std::string bearer = BearerToken(req.headers);
   bool by_token = !bearer.empty();
@@ -139,7 +142,10 @@ std::optional<http::Actor> SignInGate::Identify(const http::Request& req) const 
   auto [row, err] =
       by_token ? accounts_.TokenActor(ctx, digest)
                : accounts_.SessionActor(ctx, digest, settings_.idle_seconds, settings_.max_age_seconds);
-  if (!err.ok()) return std::nullopt;
+  if (!err.ok()) {
+    if (db_error != nullptr && err != NoRows()) *db_error = err;
+    return std::nullopt;
+  }
   auto role = accounts::ParseRole(row.role);
   if (!role) return std::nullopt;
   if (by_token) {
@@ -159,8 +165,17 @@ std::optional<http::Actor> SignInGate::Identify(const http::Request& req) const 
 
 bool SignInGate::Check(http::Request& req, http::ResponseWriter& w, const http::RouteOptions& options) {
   if (options.open_to_all) return true;
-  if (!SetUp(req.context())) return true;
-  req.actor = Identify(req);
+  // Without the database nobody can be told apart: refuse honestly (503)
+  // rather than open up, or ask a signed-in user to sign in again.
+  const Mode mode = CurrentMode(req.context());
+  if (mode == Mode::kOpen) return true;
+  Error lookup;
+  if (mode != Mode::kUnknown) req.actor = Identify(req, &lookup);
+  if (mode == Mode::kUnknown || (!req.actor && !lookup.ok())) {
+    w.header().Set("Retry-After", "5");
+    WriteError(w, 503, "The database cannot be reached right now; try again in a moment.");
+    return false;
+  }
   if (!req.actor) {
     WriteSignInRequired(req, w);
     return false;

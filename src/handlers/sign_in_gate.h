@@ -50,12 +50,17 @@ class SignInGate {
   // True once some account has a password. A database failure counts as set
   // up: the server then refuses rather than opens.
   bool SetUp(const Context& ctx);
+
+  // The same, telling a database that could not answer apart.
+  enum class Mode { kOpen, kSignIn, kUnknown };
+  Mode CurrentMode(const Context& ctx);
   // Called when this server has just given an account a password.
   void MarkSetUp() { set_up_ = true; }
 
   // Who the request's session cookie or bearer token stands for; nullopt
   // when it carries neither or they are not (or no longer) valid.
-  std::optional<http::Actor> Identify(const http::Request& req) const;
+  // A database failure (not a missing session) goes to `db_error` when given.
+  std::optional<http::Actor> Identify(const http::Request& req, Error* db_error = nullptr) const;
 
   const SignInSettings& settings() const { return settings_; }
 

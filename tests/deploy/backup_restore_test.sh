@@ -36,6 +36,7 @@ cat "$root"/db/migrations/[0-9][0-9][0-9][0-9]_*.sql "$root/db/reference.sql" "$
 # The server in a working directory whose webroot is the state directory.
 state="$tmp/state"
 mkdir -p "$state/pdf" "$state/attachments_files" "$tmp/work"
+cp "$root"/db/demo-files/*.pdf "$state/attachments_files/"  # the demo office's attachments
 ln -s "$root/templates" "$tmp/work/templates"
 ln -s "$root/static" "$tmp/work/static"
 ln -s "$state" "$tmp/work/webroot"

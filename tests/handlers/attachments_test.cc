@@ -256,12 +256,14 @@ TEST_F(AttachmentsTest, LongClientNamesAreShortenedToFit) {
     EXPECT_EQ(file.substr(file.find('_') + 1), c.stored_suffix);
     EXPECT_EQ(Stored(file), "long");
   }
-  // Longer than the column holds: the database refuses the row, the client
-  // learns which field, and its file goes.
+  // Longer than the columns hold: the name and the client's file name are
+  // shortened keeping the extension, never refused with the database's words.
   HttpReply r = UploadFile(std::string(300, 'n') + ".txt", "x");
-  EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.body, "name: the text is longer than the field holds\n");
-  EXPECT_EQ(StoredNames().size(), std::size(cases));
+  ASSERT_EQ(r.status, 201) << r.body;
+  int id = std::stoi(r.body.substr(6));
+  EXPECT_EQ(Column(id, "filename"), std::string(251, 'n') + ".txt");
+  EXPECT_EQ(Column(id, "name"), std::string(251, 'n') + ".txt");
+  EXPECT_EQ(StoredNames().size(), std::size(cases) + 1);
 }
 
 TEST_F(AttachmentsTest, StartUpReportsFilesWithoutRowsAndRemovesUnfinishedUploads) {

@@ -18,6 +18,8 @@
 #include "db/statements/accounts.h"
 #include "db/statements/company_settings.h"
 #include "db/statements/document_sendings.h"
+#include "db/statements/list_views.h"
+#include "db/statements/picker_searches.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
 #include "db/statements/sales.h"
@@ -135,6 +137,12 @@ std::vector<Reading> Readings() {
     {"LoadGstRate", [](DBTX& db, const Context& c) { CompanySettings(db).LoadGstRate(c); return static_cast<const RecordInfo*>(nullptr); }},
     {"LoadRelay", [](DBTX& db, const Context& c) { CompanySettings(db).LoadRelay(c); return &MailRelayRow::Info(); }},
     {"ListSeries", [](DBTX& db, const Context& c) { return InfoOf(CompanySettings(db).ListSeries(c)); }},
+    {"EnquiryView", [](DBTX& db, const Context& c) { return InfoOf(ListViews(db).Enquiries(c, {}, 1, 0)); }},
+    {"CountEnquiryView", [](DBTX& db, const Context& c) { ListViews(db).CountEnquiries(c, {}); return static_cast<const RecordInfo*>(nullptr); }},
+    {"DocumentView", [](DBTX& db, const Context& c) { return InfoOf(ListViews(db).Documents(c, {}, 1, 0)); }},
+    {"CountDocumentView", [](DBTX& db, const Context& c) { ListViews(db).CountDocuments(c, {}); return static_cast<const RecordInfo*>(nullptr); }},
+    {"PickProducts", [](DBTX& db, const Context& c) { return InfoOf(PickerSearches(db).Products(c, "a", 1)); }},
+    {"PickCustomers", [](DBTX& db, const Context& c) { return InfoOf(PickerSearches(db).Customers(c, "a", 1)); }},
     {"ListSendings", [](DBTX& db, const Context& c) { return InfoOf(DocumentSendings(db).ListForDocument(c, 1)); }},
     {"FindAccount", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).FindAccount(c, "a")); }},
     {"GetAccount", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).GetAccount(c, 1)); }},
