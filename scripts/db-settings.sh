@@ -4,12 +4,27 @@
 # password shows in the process list.
 #   kez_db_client_options FILE    writes the options of the server's account
 kez_read_db_settings() {
-  local env_file=${KEZ_ENV_FILE:-/etc/kez/kez.env} name value
+  local env_file=${KEZ_ENV_FILE:-/etc/kez/kez.env} line name value
   if [ -r "$env_file" ]; then
-    while IFS='=' read -r name value; do
-      value=${value%\"}; value=${value#\"}
-      case "$name" in DB_*) if [ -z "${!name:-}" ]; then export "$name=$value"; fi ;; esac
-    done < <(grep -E '^DB_[A-Z_]+=' "$env_file")
+    # The settings file's lines as the server reads them: NAME=value, an
+    # optional "export ", a value in single or double quotes (the double
+    # quoted one with backslash escapes), a bare value up to " #".
+    while IFS= read -r line || [ -n "$line" ]; do
+      line=${line#"${line%%[![:space:]]*}"}
+      line=${line#export }
+      case "$line" in DB_*=*) ;; *) continue ;; esac
+      name=${line%%=*}
+      name=${name%"${name##*[![:space:]]}"}
+      value=${line#*=}
+      value=${value#"${value%%[![:space:]]*}"}
+      case "$value" in
+      \'*) value=${value#\'}; value=${value%%\'*} ;;
+      \"*) value=$(printf '%s' "${value#\"}" | sed -E 's/^(([^"\\]|\\.)*)".*/\1/; s/\\(.)/\1/g') ;;
+      *) value=${value%% #*}; value=${value%"${value##*[![:space:]]}"} ;;
+      esac
+      case "$name" in *[!A-Z0-9_]*) continue ;; esac
+      if [ -z "${!name:-}" ]; then export "$name=$value"; fi
+    done <"$env_file"
   fi
   DB_NAME=${DB_NAME:-kez}
 }

@@ -235,9 +235,15 @@ StopReport Serve() {
   if (!account_pages_err.ok()) Fatal("Failed to initialize templates:" + account_pages_err.message());
   AccountPagesHandler account_handler(accounts, gate, *account_pages, *tmpl);
   RegisterAccountRoutes(router, account_handler, gate);
-  if (!gate.SetUp(Context::Background())) {
-    Log("No sign-in is set up: anyone who can reach this server can change data "
-        "(kez-admin create-user NAME --role administrator sets it up)");
+  switch (gate.CurrentMode(Context::Background())) {
+    case SignInGate::Mode::kOpen:
+      Log("No sign-in is set up: anyone who can reach this server can change data "
+          "(kez-admin create-user NAME --role administrator sets it up)");
+      break;
+    case SignInGate::Mode::kUnknown:
+      Log("Could not read the accounts yet: requests are refused (503) until the database answers");
+      break;
+    case SignInGate::Mode::kSignIn: break;
   }
 
   // Under systemd's socket activation the listening socket is handed over

@@ -6,7 +6,6 @@
 // and repeated wrong input; and the signed-in user named on the documents
 // they make. Accounts are made with kez-admin, as an administrator would.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "handlers/sale_office.h"
+#include "support/command.h"
 #include "support/live_server.h"
 
 namespace kez {
@@ -30,10 +30,7 @@ constexpr int kAny2xx = 2;  // an expected status: any success
 
 class SignInTest : public LiveServerTest {
  protected:
-  struct AdminRun {
-    int status = -1;
-    std::string out;
-  };
+  using AdminRun = testing::CommandRun;
 
   // Runs kez-admin over the test database with `input` as standard input.
   AdminRun Admin(const std::string& args, const std::string& input = "") {
@@ -44,14 +41,7 @@ class SignInTest : public LiveServerTest {
     std::string command = "env DB_HOST='" + s.host + "' DB_PORT='" + s.port + "' DB_USER='" + s.user +
                           "' DB_PASSWORD='" + s.password + "' DB_NAME='" + db_->name() + "' '" + admin +
                           "' " + args + " < '" + input_file + "' 2>&1";
-    AdminRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    AdminRun run = testing::RunCommand(command);
     std::filesystem::remove(input_file);
     return run;
   }

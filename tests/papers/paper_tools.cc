@@ -5,22 +5,10 @@
 #include <fstream>
 
 #include "pricing/line.h"
+#include "support/command.h"
 
 namespace kez::papers::testing {
 namespace {
-
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 PaperLine Priced(const std::string& item, const std::string& qty, const std::string& title,
                  const std::string& unit, const std::string& percent, const std::string& amount,
@@ -100,7 +88,8 @@ std::string SavePdf(const std::string& pdf, const std::string& name) {
 
 int SavePictures(const std::string& pdf_path, const std::string& name) {
   const std::string prefix = std::string(KEZ_PAPER_PICTURES) + "/" + name;
-  Run("pdftoppm -r 60 -png " + Quoted(pdf_path) + " " + Quoted(prefix) + " 2>/dev/null");
+  kez::testing::CommandOutput("pdftoppm -r 60 -png " + kez::testing::ShellQuoted(pdf_path) + " " +
+                              kez::testing::ShellQuoted(prefix) + " 2>/dev/null");
   int made = 0;
   for (const auto& entry : std::filesystem::directory_iterator(KEZ_PAPER_PICTURES)) {
     const std::string file = entry.path().filename().string();

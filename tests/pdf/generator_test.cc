@@ -195,7 +195,8 @@ TEST(GeneratorLetterhead, HeaderAndFooterShareTheFirstPage) {
   EXPECT_EQ(TextIn(page, 60, 289, 110, 294), "Test & Calibration");
   EXPECT_EQ(TextIn(page, 110, 289, 200, 294), "\u2014 Technical Service & Support");
 
-  const std::string links = testing::RunCommand("pdfinfo -url '" + (dir.path() / "out.pdf").string() + "'");
+  const std::string links = kez::testing::CommandOutput(
+      "pdfinfo -url " + kez::testing::ShellQuoted((dir.path() / "out.pdf").string()));
   EXPECT_NE(links.find("1  Annotation    " + company.web_address), std::string::npos) << links;
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/command.h"
+
 namespace kez::pdf::testing {
 
 struct Word {
@@ -23,30 +25,10 @@ struct Word {
 };
 using Page = std::vector<Word>;
 
-inline std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-inline std::string Unescape(std::string text) {
-  const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
-                                                          {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
-  for (const auto& [from, to] : entities) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
-      text.replace(at, std::string(from).size(), to);
-    }
-  }
-  return text;
-}
-
 // Every page's words, in reading order; no pages when the file is not a PDF.
 inline std::vector<Page> ReadPages(const std::filesystem::path& file) {
-  const std::string html = RunCommand("pdftotext -bbox '" + file.string() + "' - 2>/dev/null");
+  const std::string html = kez::testing::CommandOutput(
+      "pdftotext -bbox " + kez::testing::ShellQuoted(file.string()) + " - 2>/dev/null");
   static const std::regex token(
       R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
   constexpr double kMmPerPoint = 25.4 / 72;
@@ -57,8 +39,9 @@ inline std::vector<Page> ReadPages(const std::filesystem::path& file) {
       pages.emplace_back();
       continue;
     }
-    pages.back().push_back({Unescape(m[5]), std::stod(m[1]) * kMmPerPoint, std::stod(m[2]) * kMmPerPoint,
-                            std::stod(m[3]) * kMmPerPoint, std::stod(m[4]) * kMmPerPoint});
+    pages.back().push_back({kez::testing::XmlUnescaped(m[5]), std::stod(m[1]) * kMmPerPoint,
+                            std::stod(m[2]) * kMmPerPoint, std::stod(m[3]) * kMmPerPoint,
+                            std::stod(m[4]) * kMmPerPoint});
   }
   return pages;
 }

@@ -7,37 +7,12 @@
 #include <fstream>
 #include <regex>
 
+#include "support/command.h"
+
 namespace kez::testing {
-namespace {
-
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string XmlText(std::string s) {
-  const std::pair<const char*, const char*> entities[] = {{"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
-                                                          {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
-  for (const auto& [from, to] : entities) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) {
-      s.replace(at, std::string(from).size(), to);
-    }
-  }
-  return s;
-}
-
-}  // namespace
 
 std::string PdfText(const std::string& path) {
-  return Run("pdftotext -layout " + Quoted(path) + " - 2>/dev/null");
+  return CommandOutput("pdftotext -layout " + ShellQuoted(path) + " - 2>/dev/null");
 }
 
 std::string PdfBytesText(const std::string& pdf) {
@@ -52,7 +27,7 @@ std::string PdfBytesText(const std::string& pdf) {
 }
 
 std::vector<WordBox> PdfWords(const std::string& path) {
-  const std::string xml = Run("pdftotext -bbox-layout " + Quoted(path) + " - 2>/dev/null");
+  const std::string xml = CommandOutput("pdftotext -bbox-layout " + ShellQuoted(path) + " - 2>/dev/null");
   std::vector<WordBox> words;
   int page = 0;
   static const std::regex kWord(
@@ -72,7 +47,7 @@ std::vector<WordBox> PdfWords(const std::string& path) {
     const std::string one = xml.substr(next_word, end + 7 - next_word);
     if (std::regex_match(one, m, kWord)) {
       words.push_back(
-          {page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), XmlText(m[5])});
+          {page, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), XmlUnescaped(m[5])});
     }
     at = end + 7;
   }
