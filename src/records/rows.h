@@ -75,7 +75,7 @@
   KEZ_PURCHASE_ORDER_FIELDS(X)                                       \
   X(kez::NullableString, principle_name, "PrincipleName")            \
   X(kez::NullableString, principle_short_name, "PrincipleShortName") \
-      X(std::string, delivery_status, "DeliveryStatus")
+  X(std::string, delivery_status, "DeliveryStatus")
 
 #define KEZ_GET_LINE_ITEMS_TABLE_ROW_FIELDS(X)          \
   KEZ_LINE_ITEM_FIELDS(X)                               \

@@ -16,6 +16,13 @@ namespace {
 
 using V = std::vector<std::string>;
 
+template <class View>
+View With(void (*set)(View&)) {
+  View v;
+  set(v);
+  return v;
+}
+
 class RecordListViewsTest : public DbTest {
  protected:
   void SetUp() override {
@@ -81,23 +88,23 @@ TEST_F(RecordListViewsTest, CustomerFiltersAndSortsMatchTheirRowsAndCounts) {
       {"no condition: by name, the id settling equal names",
        {},
        V{"Alpine Water/902", "Alpine Water/904", "Bega Dairy/901", "Coral Labs/903"}},
-      {"search finds the trading name too", {.search = "reef"}, V{"Coral Labs/903"}},
-      {"country", {.country_id = 901}, V{"Bega Dairy/901", "Coral Labs/903"}},
+      {"search finds the trading name too", With<CustomerView>([](CustomerView& v) { v.search = "reef"; }),
+       V{"Coral Labs/903"}},
+      {"country", With<CustomerView>([](CustomerView& v) { v.country_id = 901; }),
+       V{"Bega Dairy/901", "Coral Labs/903"}},
       {"dates are whole days at both ends",
-       {.from = "2024-01-10", .to = "2024-03-31"},
+       With<CustomerView>([](CustomerView& v) { v.from = "2024-01-10", v.to = "2024-03-31"; }),
        V{"Alpine Water/902", "Bega Dairy/901"}},
       {"name Z to A, equal names by id Z to A",
-       {.sort = "name", .descending = true},
+       With<CustomerView>([](CustomerView& v) { v.sort = "name", v.descending = true; }),
        V{"Coral Labs/903", "Bega Dairy/901", "Alpine Water/904", "Alpine Water/902"}},
       // No country sorts first; equal countries by id.
-      {"country A to Z",
-       {.sort = "country"},
+      {"country A to Z", With<CustomerView>([](CustomerView& v) { v.sort = "country"; }),
        V{"Alpine Water/904", "Alpine Water/902", "Bega Dairy/901", "Coral Labs/903"}},
-      {"newest first",
-       {.sort = "created", .descending = true},
+      {"newest first", With<CustomerView>([](CustomerView& v) { v.sort = "created", v.descending = true; }),
        V{"Coral Labs/903", "Alpine Water/902", "Bega Dairy/901", "Alpine Water/904"}},
       {"a sort key of no column keeps the list's order",
-       {.sort = "id; DROP TABLE x"},
+       With<CustomerView>([](CustomerView& v) { v.sort = "id; DROP TABLE x"; }),
        V{"Alpine Water/902", "Alpine Water/904", "Bega Dairy/901", "Coral Labs/903"}},
   };
   for (const Case& c : cases) {
@@ -115,17 +122,20 @@ TEST_F(RecordListViewsTest, ProductFiltersAndSortsMatchTheirRowsAndCounts) {
   };
   const Case cases[] = {
       {"no condition: by title", {}, V{"Crane scale", "Dosing pump", "Flow meter", "Pressure gauge"}},
-      {"search finds a model number", {.search = "ORN-CRA-077"}, V{"Crane scale"}},
-      {"search finds an item code", {.search = "P1"}, V{"Pressure gauge"}},
-      {"principle", {.principle_id = 902}, V{"Crane scale", "Dosing pump"}},
-      {"stocked", {.stock = "yes"}, V{"Dosing pump", "Flow meter"}},
-      {"not stocked, of one principle", {.principle_id = 901, .stock = "no"}, V{"Pressure gauge"}},
+      {"search finds a model number", With<ProductView>([](ProductView& v) { v.search = "ORN-CRA-077"; }),
+       V{"Crane scale"}},
+      {"search finds an item code", With<ProductView>([](ProductView& v) { v.search = "P1"; }),
+       V{"Pressure gauge"}},
+      {"principle", With<ProductView>([](ProductView& v) { v.principle_id = 902; }),
+       V{"Crane scale", "Dosing pump"}},
+      {"stocked", With<ProductView>([](ProductView& v) { v.stock = "yes"; }), V{"Dosing pump", "Flow meter"}},
+      {"not stocked, of one principle",
+       With<ProductView>([](ProductView& v) { v.principle_id = 901, v.stock = "no"; }), V{"Pressure gauge"}},
       // The short name where there is one, else the name: HMT before Orion.
-      {"principle A to Z",
-       {.sort = "principle"},
+      {"principle A to Z", With<ProductView>([](ProductView& v) { v.sort = "principle"; }),
        V{"Flow meter", "Pressure gauge", "Crane scale", "Dosing pump"}},
       {"model number Z to A, none last",
-       {.sort = "model", .descending = true},
+       With<ProductView>([](ProductView& v) { v.sort = "model", v.descending = true; }),
        V{"Crane scale", "Pressure gauge", "Flow meter", "Dosing pump"}},
   };
   for (const Case& c : cases) {
@@ -145,20 +155,26 @@ TEST_F(RecordListViewsTest, PurchaseOrderFiltersAndSortsMatchTheirRowsAndCounts)
       {"no condition: newest issue first",
        {},
        V{"Valves:Open", "Pumps:Arrived", "Meters:Dispatched", "Spares:Open"}},
-      {"search finds the principle's reference", {.search = "ORN-7"}, V{"Pumps:Arrived"}},
-      {"search finds the supplier", {.search = "perth"}, V{"Valves:Open", "Meters:Dispatched"}},
-      {"principle", {.principle_id = 901}, V{"Pumps:Arrived", "Spares:Open"}},
-      {"open", {.status = "open"}, V{"Valves:Open", "Spares:Open"}},
-      {"dispatched, not arrived", {.status = "dispatched"}, V{"Meters:Dispatched"}},
-      {"arrived", {.status = "arrived"}, V{"Pumps:Arrived"}},
+      {"search finds the principle's reference",
+       With<PurchaseOrderView>([](PurchaseOrderView& v) { v.search = "ORN-7"; }), V{"Pumps:Arrived"}},
+      {"search finds the supplier", With<PurchaseOrderView>([](PurchaseOrderView& v) { v.search = "perth"; }),
+       V{"Valves:Open", "Meters:Dispatched"}},
+      {"principle", With<PurchaseOrderView>([](PurchaseOrderView& v) { v.principle_id = 901; }),
+       V{"Pumps:Arrived", "Spares:Open"}},
+      {"open", With<PurchaseOrderView>([](PurchaseOrderView& v) { v.status = "open"; }),
+       V{"Valves:Open", "Spares:Open"}},
+      {"dispatched, not arrived",
+       With<PurchaseOrderView>([](PurchaseOrderView& v) { v.status = "dispatched"; }),
+       V{"Meters:Dispatched"}},
+      {"arrived", With<PurchaseOrderView>([](PurchaseOrderView& v) { v.status = "arrived"; }),
+       V{"Pumps:Arrived"}},
       {"issued between, both days included",
-       {.from = "2024-02-20", .to = "2024-03-31"},
+       With<PurchaseOrderView>([](PurchaseOrderView& v) { v.from = "2024-02-20", v.to = "2024-03-31"; }),
        V{"Pumps:Arrived", "Meters:Dispatched"}},
       {"status: open, dispatched, arrived",
-       {.sort = "status"},
+       With<PurchaseOrderView>([](PurchaseOrderView& v) { v.sort = "status"; }),
        V{"Spares:Open", "Valves:Open", "Meters:Dispatched", "Pumps:Arrived"}},
-      {"title A to Z",
-       {.sort = "title"},
+      {"title A to Z", With<PurchaseOrderView>([](PurchaseOrderView& v) { v.sort = "title"; }),
        V{"Meters:Dispatched", "Pumps:Arrived", "Spares:Open", "Valves:Open"}},
   };
   for (const Case& c : cases) {
@@ -171,7 +187,9 @@ TEST_F(RecordListViewsTest, PurchaseOrderFiltersAndSortsMatchTheirRowsAndCounts)
 TEST_F(RecordListViewsTest, PagesOfASortedViewFollowOnWithoutRepeats) {
   // Two customers share a name: the id keeps them apart across pages.
   for (bool descending : {false, true}) {
-    CustomerView v{.sort = "name", .descending = descending};
+    CustomerView v;
+    v.sort = "name";
+    v.descending = descending;
     auto [whole, err] = views().Customers(ctx(), v, 100, 0);
     ASSERT_TRUE(err.ok()) << err.message();
     std::vector<int32_t> want, got;
@@ -186,8 +204,9 @@ TEST_F(RecordListViewsTest, PagesOfASortedViewFollowOnWithoutRepeats) {
 }
 
 TEST_F(RecordListViewsTest, TheCustomerFileHoldsTheViewInItsOrder) {
-  Export ex =
-      views().CustomerRows(ctx(), CustomerView{.country_id = 901, .sort = "name", .descending = true});
+  Export ex = views().CustomerRows(ctx(), With<CustomerView>([](CustomerView& v) {
+                                     v.country_id = 901, v.sort = "name", v.descending = true;
+                                   }));
   ASSERT_TRUE(ex.error.ok()) << ex.error.message();
   V names;
   std::vector<NullableString> cells(ex.columns.size());
