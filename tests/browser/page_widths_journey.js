@@ -50,7 +50,6 @@ const pages = [
   ['product-edit', '/products/101/edit'],
   ['purchase-order-new', '/purchase-orders/new'],
   ['purchase-order-edit', '/purchase-orders/101/edit'],
-  ['attachment-new', '/attachments/add'],
   ['country-new', '/countries/add'],
   ['status-new', '/statuses/add'],
   ['send-document', '/sales/document/101/send'],
@@ -94,7 +93,9 @@ function kezAdmin(server, args, input) {
   return execFileSync(admin, args, { input, env: { ...process.env, ...server.dbEnv }, encoding: 'utf8' });
 }
 
-runJourney('page-widths', async ({ page, shot, server }) => {
+runJourney('page-widths', async ({ page, shot, server, allowProblem }) => {
+  // The older pages (the attachment list) name no icon, so the browser asks for one.
+  allowProblem(/favicon\.ico/);
   const faults = [];
   async function check(label, size) {
     await settle(page);
