@@ -24,6 +24,13 @@ constexpr size_t kMaxExportBytes = 32 * 1024 * 1024;
 // the client is for one piece and a slow but steady reader gets it all.
 constexpr size_t kSendPiece = 64 * 1024;
 
+void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count) {
+  if (!count.error.ok()) return WriteError(w, 500, count.error.message());
+  WriteJSONText(w, 200, "{\"total\":" + std::to_string(count.value) + "}");
+}
+
+}  // namespace
+
 // The file is read whole into memory and the cursor closed before anything
 // is sent: a client that reads slowly, or not at all, then holds its worker
 // but never a database connection, and the database never waits on it.
@@ -74,13 +81,6 @@ void SendCSV(http::ResponseWriter& w, const std::string& file_name, kez::Export 
     rest.remove_prefix(std::min(rest.size(), kSendPiece));
   }
 }
-
-void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count) {
-  if (!count.error.ok()) return WriteError(w, 500, count.error.message());
-  WriteJSONText(w, 200, "{\"total\":" + std::to_string(count.value) + "}");
-}
-
-}  // namespace
 
 void ListToolsHandler::Count(http::Request& req, http::ResponseWriter& w) {
   std::string_view list = req.Var("list");

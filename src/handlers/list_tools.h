@@ -7,6 +7,8 @@
 // by all requests. Failures are plain-text replies as everywhere else.
 #pragma once
 
+#include <string>
+
 #include "db/statements/list_counts.h"
 #include "db/statements/list_exports.h"
 #include "db/statements/list_views.h"
@@ -14,6 +16,9 @@
 #include "http/response_writer.h"
 
 namespace kez {
+
+// Sends an export's rows as a CSV file named `file_name` (read whole first).
+void SendCSV(http::ResponseWriter& w, const std::string& file_name, kez::Export ex);
 
 class ListToolsHandler {
  public:

@@ -62,6 +62,21 @@
   X(kez::NullableString, enquiry_title, "EnquiryTitle")    \
   X(kez::NullableString, pdf_file, "PdfFile")
 
+// The rows of the customer, product and purchase-order list views: the
+// record whole and the names its ids stand for.
+#define KEZ_CUSTOMER_LIST_ROW_FIELDS(X) \
+  KEZ_CUSTOMER_FIELDS(X) X(kez::NullableString, country_name, "CountryName")
+#define KEZ_PRODUCT_LIST_ROW_FIELDS(X)                    \
+  KEZ_PRODUCT_FIELDS(X)                                   \
+  X(kez::NullableString, principle_name, "PrincipleName") \
+  X(kez::NullableString, principle_short_name, "PrincipleShortName")
+// delivery_status: "Open", "Dispatched" or "Arrived", from the two dates.
+#define KEZ_PURCHASE_ORDER_LIST_ROW_FIELDS(X)                        \
+  KEZ_PURCHASE_ORDER_FIELDS(X)                                       \
+  X(kez::NullableString, principle_name, "PrincipleName")            \
+  X(kez::NullableString, principle_short_name, "PrincipleShortName") \
+  X(std::string, delivery_status, "DeliveryStatus")
+
 #define KEZ_GET_LINE_ITEMS_TABLE_ROW_FIELDS(X)          \
   KEZ_LINE_ITEM_FIELDS(X)                               \
   X(kez::NullableString, product_title, "ProductTitle") \
@@ -123,6 +138,15 @@ struct GetUserRow {
 };
 struct DocumentListRow {
   KEZ_RECORD(DocumentListRow, KEZ_DOCUMENT_LIST_ROW_FIELDS)
+};
+struct CustomerListRow {
+  KEZ_RECORD(CustomerListRow, KEZ_CUSTOMER_LIST_ROW_FIELDS)
+};
+struct ProductListRow {
+  KEZ_RECORD(ProductListRow, KEZ_PRODUCT_LIST_ROW_FIELDS)
+};
+struct PurchaseOrderListRow {
+  KEZ_RECORD(PurchaseOrderListRow, KEZ_PURCHASE_ORDER_LIST_ROW_FIELDS)
 };
 struct GetRecentDocumentsRow {
   KEZ_RECORD(GetRecentDocumentsRow, KEZ_GET_RECENT_DOCUMENTS_ROW_FIELDS)

@@ -204,8 +204,11 @@ StopReport Serve() {
   ListViews list_views(*pool);
   ListToolsHandler list_tools(list_counts, list_exports, list_views);
   ListViewsHandler list_view_pages(queries, list_views, *tmpl);
+  RecordListViews record_list_views(*pool);
+  RecordListViewsHandler record_list_pages(queries, record_list_views, *tmpl);
   PickerSearches picker_searches(*pool);
   PickerHandler pickers(picker_searches);
+  RegisterRecordListRoutes(router, record_list_pages, list_tools);
   RegisterListRoutes(router, list_tools, list_view_pages, pickers);
   RegisterSalePageRoutes(router, *handlers.sale_pages);
   std::atomic<http::Server*> serving{nullptr};

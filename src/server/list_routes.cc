@@ -17,4 +17,21 @@ void RegisterListRoutes(http::Router& r, ListToolsHandler& h, ListViewsHandler& 
   r.Handle("/export/{file}", get, [&h](http::Request& req, http::ResponseWriter& w) { h.Export(req, w); });
 }
 
+void RegisterRecordListRoutes(http::Router& r, RecordListViewsHandler& views, ListToolsHandler& tools) {
+  const std::vector<std::string> get{"GET"};
+  for (const std::string list : {"customers", "products", "purchase-orders"}) {
+    r.Handle("/lists/" + list + "/filters", get,
+             [&views, list](http::Request& req, http::ResponseWriter& w) { views.Filters(req, w, list); });
+    r.Handle("/lists/" + list, get,
+             [&views, list](http::Request& req, http::ResponseWriter& w) { views.Rows(req, w, list); });
+    r.Handle("/counts/" + list, get,
+             [&views, list](http::Request& req, http::ResponseWriter& w) { views.Count(req, w, list); });
+  }
+  // The plain file (and its search) stays as it was; a view gets its own.
+  r.Handle("/export/customers.csv", get, [&views, &tools](http::Request& req, http::ResponseWriter& w) {
+    if (AsksForCustomerView(req)) return views.ExportCustomers(req, w);
+    tools.Export(req, w);
+  });
+}
+
 }  // namespace kez

@@ -7,6 +7,7 @@
 #include "handlers/list_tools.h"
 #include "handlers/list_views.h"
 #include "handlers/pickers.h"
+#include "handlers/record_list_views.h"
 #include "http/router.h"
 
 namespace kez {
@@ -14,5 +15,10 @@ namespace kez {
 // The handlers must outlive the router.
 void RegisterListRoutes(http::Router& r, ListToolsHandler& h, ListViewsHandler& views,
                         PickerHandler& pickers);
+
+// The customer, product and purchase-order views, their filters, counts and
+// the customer view's file; registered before RegisterListRoutes, whose
+// /lists/{list}, /counts/{list} and /export/{file} would match them too.
+void RegisterRecordListRoutes(http::Router& r, RecordListViewsHandler& views, ListToolsHandler& tools);
 
 }  // namespace kez

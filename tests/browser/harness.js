@@ -100,14 +100,15 @@ async function startServer(tmp, dbEnv, outDir) {
   child.on('exit', (code, sig) => { exited = code ?? sig; });
   child.on('error', (err) => { exited = err.message; });
   const base = `http://localhost:${port}`;
-  for (let i = 0; i < 200; i++) {
+  // A sanitized server on a busy machine takes a while to load its templates.
+  for (let i = 0; i < 600; i++) {
     if (exited !== null) throw new Error(`kez-server ended (${exited}); see ${logPath}`);
     try {
       const r = await fetch(`http://127.0.0.1:${port}/api/v1/health`);
       if (r.ok) break;
     } catch { /* not listening yet */ }
     await sleep(100);
-    if (i === 199) throw new Error(`kez-server did not answer; see ${logPath}`);
+    if (i === 599) throw new Error(`kez-server did not answer; see ${logPath}`);
   }
   return {
     base, work, dbEnv, pdfDir: path.join(work, 'webroot', 'pdf'), logPath,

@@ -22,6 +22,7 @@
 #include "db/statements/picker_searches.h"
 #include "db/statements/queries.h"
 #include "db/statements/record_links.h"
+#include "db/statements/record_list_views.h"
 #include "db/statements/sales.h"
 #include "support/test_database.h"
 
@@ -141,6 +142,13 @@ std::vector<Reading> Readings() {
     {"CountEnquiryView", [](DBTX& db, const Context& c) { ListViews(db).CountEnquiries(c, {}); return static_cast<const RecordInfo*>(nullptr); }},
     {"DocumentView", [](DBTX& db, const Context& c) { return InfoOf(ListViews(db).Documents(c, {}, 1, 0)); }},
     {"CountDocumentView", [](DBTX& db, const Context& c) { ListViews(db).CountDocuments(c, {}); return static_cast<const RecordInfo*>(nullptr); }},
+    // Every condition and a sort, so that the whole text is read.
+    {"CustomerView", [](DBTX& db, const Context& c) { return InfoOf(RecordListViews(db).Customers(c, {"a", 1, "2024-01-01", "2024-12-31", "country", true}, 1, 0)); }},
+    {"CountCustomerView", [](DBTX& db, const Context& c) { RecordListViews(db).CountCustomers(c, {"a", 1, "2024-01-01", "", "", false}); return static_cast<const RecordInfo*>(nullptr); }},
+    {"ProductView", [](DBTX& db, const Context& c) { return InfoOf(RecordListViews(db).Products(c, {"a", 1, "yes", "principle", false}, 1, 0)); }},
+    {"CountProductView", [](DBTX& db, const Context& c) { RecordListViews(db).CountProducts(c, {"a", 1, "no", "", false}); return static_cast<const RecordInfo*>(nullptr); }},
+    {"PurchaseOrderView", [](DBTX& db, const Context& c) { return InfoOf(RecordListViews(db).PurchaseOrders(c, {"a", 1, "dispatched", "2024-01-01", "2024-12-31", "status", true}, 1, 0)); }},
+    {"CountPurchaseOrderView", [](DBTX& db, const Context& c) { RecordListViews(db).CountPurchaseOrders(c, {"a", 1, "open", "", "2024-12-31", "", false}); return static_cast<const RecordInfo*>(nullptr); }},
     {"PickProducts", [](DBTX& db, const Context& c) { return InfoOf(PickerSearches(db).Products(c, "a", 1)); }},
     {"PickCustomers", [](DBTX& db, const Context& c) { return InfoOf(PickerSearches(db).Customers(c, "a", 1)); }},
     {"ListSendings", [](DBTX& db, const Context& c) { return InfoOf(DocumentSendings(db).ListForDocument(c, 1)); }},
@@ -220,7 +228,7 @@ TEST(StatementColumnsTest, EveryReadingStatementSelectsItsRecordsFieldsInOrder) 
 TEST(StatementColumnsTest, TableCoversEveryReadingStatementOfTheDataLayer) {
   std::set<std::string> listed;
   for (const Reading& reading : Readings()) listed.insert(reading.name);
-  const std::set<std::string> no_records{"list_counts.cc", "list_exports.cc"};
+  const std::set<std::string> no_records{"list_counts.cc", "list_exports.cc", "record_list_exports.cc"};
   const std::regex tag(R"(-- name: (\w+) :(one|many)\b)");
   std::string missing;
   int files = 0;
