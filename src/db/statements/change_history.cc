@@ -7,7 +7,6 @@
 namespace kez {
 namespace {
 
-
 constexpr std::string_view kListForRecord = R"sql(-- name: ListChangesForRecord :many
 SELECT CAST(h.id AS CHAR) AS id, DATE_FORMAT(h.changed_at, '%Y-%m-%dT%H:%i:%s.%fZ') AS changed_at,
        a.username, h.kind, h.table_name, h.record_id, h.owner_id, h.changes
@@ -28,8 +27,9 @@ LEFT JOIN accounts a ON a.id = h.account_id
 WHERE h.id = ?
 )sql";
 
-// The state of a document's sale part: 'issued' ones change only by revision.
-constexpr std::string_view kDocumentState = R"sql(-- name: DocumentStateForRestore :one
+// The state of a document's sale part: 'issued' ones change only by
+// revision. Part of PutBack, not an operation of its own.
+constexpr std::string_view kDocumentState = R"sql(
 SELECT state FROM document_sales WHERE document_id = ? FOR UPDATE
 )sql";
 
@@ -82,14 +82,14 @@ Result<ChangeHistory::PutBackOutcome> ChangeHistory::PutBack(const Context& ctx,
   auto [tx, begin_err] = db_->BeginTx(ctx);
   if (!begin_err.ok()) return {Outcome::kDone, begin_err};
 
-  auto [exists, exists_err] = Exists(*tx, ctx, table.name, table.key, record_id);
+  Error exists_err = Exists(*tx, ctx, table.name, table.key, record_id).error;
   if (!exists_err.ok() && exists_err != NoRows()) return {Outcome::kDone, exists_err};
   const bool there = exists_err.ok();
   if (insert && there) return {Outcome::kRecordBack, {}};
   if (!insert && !there) return {Outcome::kRecordGone, {}};
 
   if (!table.owner.empty() && owner_id.Valid) {
-    auto [owner, owner_err] = Exists(*tx, ctx, table.owner, "id", owner_id.String);
+    Error owner_err = Exists(*tx, ctx, table.owner, "id", owner_id.String).error;
     if (owner_err == NoRows()) return {Outcome::kOwnerGone, {}};
     if (!owner_err.ok()) return {Outcome::kDone, owner_err};
   }

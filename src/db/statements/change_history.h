@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/nullable.h"
+#include "core/record.h"
 #include "db/driver/dbtx.h"
 #include "db/statements/recorded_tables.h"
 
