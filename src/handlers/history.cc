@@ -121,10 +121,8 @@ std::string_view OutcomeMessage(ChangeHistory::PutBackOutcome outcome) {
     case Outcome::kDone: return "Put back.";
     case Outcome::kRecordGone: return "This record has been deleted since: put the record back first.";
     case Outcome::kRecordBack: return "This record is already back.";
-    case Outcome::kOwnerGone:
-      return "What this belonged to has been deleted since: put that back first.";
-    case Outcome::kIssued:
-      return "The document has been issued since: make a new revision to change it.";
+    case Outcome::kOwnerGone: return "What this belonged to has been deleted since: put that back first.";
+    case Outcome::kIssued: return "The document has been issued since: make a new revision to change it.";
     case Outcome::kKeyTaken:
       return "Another record now holds a value that must be unique, so this cannot be put back.";
   }
@@ -141,8 +139,8 @@ const std::array<std::string_view, 1>& HistoryHandler::PageKeys() {
 void HistoryHandler::Api(http::Request& req, http::ResponseWriter& w) {
   const RecordedTable* table = PathTable(req, w, /*api=*/true);
   if (table == nullptr) return;
-  auto [changes, err] =
-      history_.ListForRecord(req.context(), std::string(table->name), std::string(req.Var("id")), kMostChanges);
+  auto [changes, err] = history_.ListForRecord(req.context(), std::string(table->name),
+                                               std::string(req.Var("id")), kMostChanges);
   if (!err.ok()) return WriteError(w, 500, err.message());
   std::string body;
   json::Writer out(&body);
@@ -195,8 +193,8 @@ void HistoryHandler::Api(http::Request& req, http::ResponseWriter& w) {
 void HistoryHandler::Panel(http::Request& req, http::ResponseWriter& w) {
   const RecordedTable* table = PathTable(req, w, /*api=*/false);
   if (table == nullptr) return;
-  auto [changes, err] =
-      history_.ListForRecord(req.context(), std::string(table->name), std::string(req.Var("id")), kMostChanges);
+  auto [changes, err] = history_.ListForRecord(req.context(), std::string(table->name),
+                                               std::string(req.Var("id")), kMostChanges);
   if (!err.ok()) return WriteError(w, 500, err.message());
   const bool may_restore = !IsReadOnly(req);
   std::vector<Value> entries;
@@ -221,8 +219,9 @@ void HistoryHandler::Panel(http::Request& req, http::ResponseWriter& w) {
     Map entry;
     entry.Set("ID", c.id);
     // "2026-12-18T03:11:48.123456Z" -> "2026-12-18 03:11 UTC"
-    entry.Set("When", c.changed_at.size() >= 16 ? c.changed_at.substr(0, 10) + " " + c.changed_at.substr(11, 5) + " UTC"
-                                               : c.changed_at);
+    entry.Set("When", c.changed_at.size() >= 16
+                          ? c.changed_at.substr(0, 10) + " " + c.changed_at.substr(11, 5) + " UTC"
+                          : c.changed_at);
     entry.Set("Stamp", c.changed_at);
     entry.Set("Who", c.username.Valid ? c.username.String : std::string());
     entry.Set("What", c.kind);

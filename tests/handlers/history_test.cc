@@ -136,7 +136,8 @@ TEST_F(HistoryTest, OpenModeRecordsNobodyAndARefusedWriteNothing) {
 
   // Refused writes: a name longer than the column, a line price that is no number.
   const std::string before = Count("1");
-  EXPECT_EQ(SendJSON("PUT", "/api/v1/customers/5", "{\"name\":\"" + std::string(300, 'x') + "\"}").status, 400);
+  EXPECT_EQ(SendJSON("PUT", "/api/v1/customers/5", "{\"name\":\"" + std::string(300, 'x') + "\"}").status,
+            400);
   EXPECT_EQ(SendJSON("PUT", "/api/v1/customers/5", "{\"name\":").status, 400);
   EXPECT_NE(SendJSON("POST", "/api/v1/line-items", R"({"document_id":1,"item_number":"x"})").status / 100, 2);
   EXPECT_EQ(Count("1"), before);
@@ -164,7 +165,8 @@ TEST_F(HistoryTest, WritesRecordTheirActorAndCanBePutBack) {
   const int quote = NewQuote(as_clerk);
   ASSERT_GT(quote, 0);
   const std::string doc = "/sales/document/" + std::to_string(quote);
-  ASSERT_EQ(SendForm("POST", doc + "/lines", "title=Buffer&quantity=2&unit_price=12", htmx_clerk).status, 200);
+  ASSERT_EQ(SendForm("POST", doc + "/lines", "title=Buffer&quantity=2&unit_price=12", htmx_clerk).status,
+            200);
   const std::string line = db_->Scalar("SELECT MAX(id) FROM line_items");
 
   // Each write, one after another on the server's shared connections, by
@@ -216,7 +218,8 @@ TEST_F(HistoryTest, WritesRecordTheirActorAndCanBePutBack) {
   Fields viewer_post = as_viewer;
   viewer_post.emplace_back("HX-Request", "true");
   EXPECT_EQ(SendForm("POST", "/history/changes/" + address_change + "/restore", "", viewer_post).status, 403);
-  EXPECT_EQ(Call("POST", "/api/v1/history/changes/" + address_change + "/restore", "", as_viewer).status, 403);
+  EXPECT_EQ(Call("POST", "/api/v1/history/changes/" + address_change + "/restore", "", as_viewer).status,
+            403);
   EXPECT_EQ(Call("GET", "/api/v1/history/accounts/1", "", as_viewer).status, 403);
   EXPECT_EQ(db_->Scalar("SELECT name FROM addresses WHERE id = 11"), "Depot");
 
@@ -232,7 +235,8 @@ TEST_F(HistoryTest, WritesRecordTheirActorAndCanBePutBack) {
   // The next write on that connection is an ordinary change again.
   Fields clerk_json = as_clerk;
   clerk_json.emplace_back("Content-Type", "application/json");
-  ASSERT_EQ(Call("PUT", "/api/v1/addresses/11", R"({"name":"Yard","customer_id":5})", clerk_json).status, 204);
+  ASSERT_EQ(Call("PUT", "/api/v1/addresses/11", R"({"name":"Yard","customer_id":5})", clerk_json).status,
+            204);
   EXPECT_EQ(Newest("addresses/11")["what"], "changed");
 
   // A deleted line item comes back whole, under its own id; once only.
@@ -244,16 +248,18 @@ TEST_F(HistoryTest, WritesRecordTheirActorAndCanBePutBack) {
   HttpReply back = Call("POST", "/api/v1/history/changes/" + deletion + "/restore", "", as_boss_token);
   EXPECT_EQ(back.status, 200) << back.body;
   EXPECT_EQ(back.body, "{\"restored\":\"" + deletion + "\"}\n");
-  EXPECT_EQ(db_->Scalar("SELECT CONCAT(title, '|', gross_unit_price, '|', document_id) FROM line_items WHERE id = " +
-                        line),
-            "Buffer|15.00|" + std::to_string(quote));
+  EXPECT_EQ(
+      db_->Scalar(
+          "SELECT CONCAT(title, '|', gross_unit_price, '|', document_id) FROM line_items WHERE id = " + line),
+      "Buffer|15.00|" + std::to_string(quote));
   EXPECT_EQ(Newest("line_items/" + line)["what"], "restored");
   EXPECT_EQ(Newest("line_items/" + line)["who"], "boss");
 
   // A deleted address, put back from the customer's panel.
   ASSERT_EQ(Call("DELETE", "/api/v1/addresses/11", "", as_clerk).status, 204);
   const std::string address_deletion = Newest("addresses/11")["id"];
-  EXPECT_EQ(SendForm("POST", "/history/changes/" + address_deletion + "/restore", "", htmx_clerk).status, 200);
+  EXPECT_EQ(SendForm("POST", "/history/changes/" + address_deletion + "/restore", "", htmx_clerk).status,
+            200);
   EXPECT_EQ(db_->Scalar("SELECT name FROM addresses WHERE id = 11"), "Yard");
 
   // Conflicts answer why, and change nothing.
@@ -281,7 +287,8 @@ TEST_F(HistoryTest, WritesRecordTheirActorAndCanBePutBack) {
   }
   testing::ExpectTextError(SendForm("POST", "/history/changes/99999/restore", "", as_clerk), 404,
                            "No such change.");
-  testing::ExpectTextError(SendForm("POST", "/history/changes/1x/restore", "", as_clerk), 404, "No such change.");
+  testing::ExpectTextError(SendForm("POST", "/history/changes/1x/restore", "", as_clerk), 404,
+                           "No such change.");
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ Result<ChangeHistory::PutBackOutcome> ChangeHistory::PutBack(const Context& ctx,
   if (table.name == "documents") document_id = record_id;
   if (table.owner == "documents" && owner_id.Valid) document_id = owner_id.String;
   if (!document_id.empty()) {
-    auto [state, state_err] = runner::OneValue<std::string>(*tx, ctx, kDocumentState, runner::Args(document_id));
+    auto [state, state_err] =
+        runner::OneValue<std::string>(*tx, ctx, kDocumentState, runner::Args(document_id));
     if (!state_err.ok() && state_err != NoRows()) return {Outcome::kDone, state_err};
     if (state_err.ok() && state == "issued") return {Outcome::kIssued, {}};
   }

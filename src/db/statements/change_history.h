@@ -50,11 +50,11 @@ class ChangeHistory {
 
   enum class PutBackOutcome {
     kDone,
-    kRecordGone,     // the record to change was deleted since
-    kRecordBack,     // the deleted record exists again
-    kOwnerGone,      // the record it belongs to was deleted
-    kIssued,         // its document is issued: a change needs a revision
-    kKeyTaken,       // another record holds a value that must be unique
+    kRecordGone,  // the record to change was deleted since
+    kRecordBack,  // the deleted record exists again
+    kOwnerGone,   // the record it belongs to was deleted
+    kIssued,      // its document is issued: a change needs a revision
+    kKeyTaken,    // another record holds a value that must be unique
   };
   // Puts the values back in one transaction: into the existing record
   // (`insert` false) or as the record again (`insert` true, values hold every

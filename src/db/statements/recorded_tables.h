@@ -12,11 +12,11 @@ namespace kez {
 
 struct RecordedTable {
   std::string_view name;
-  std::string_view key;          // the column that names a record
-  std::string_view owner;        // the table of the record it belongs to, "" for none
-  std::string_view owner_key;    // its column here that holds the owner's key
-  bool restorable = false;       // its rows and fields may be put back
-  bool administrators = false;   // only administrators read its history (sign-in and settings)
+  std::string_view key;         // the column that names a record
+  std::string_view owner;       // the table of the record it belongs to, "" for none
+  std::string_view owner_key;   // its column here that holds the owner's key
+  bool restorable = false;      // its rows and fields may be put back
+  bool administrators = false;  // only administrators read its history (sign-in and settings)
 };
 
 std::span<const RecordedTable> RecordedTables();

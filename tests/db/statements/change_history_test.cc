@@ -30,7 +30,8 @@ class ChangeHistoryTest : public ::testing::Test {
   void Rename(const std::string& name, Acting acting) {
     ActingScope scope(acting);
     std::array<FieldRef, 1> args{Ref(name)};
-    Error err = pool_->ExecContext(Context::Background(), "UPDATE countries SET name = ? WHERE id = 1", args).error;
+    Error err =
+        pool_->ExecContext(Context::Background(), "UPDATE countries SET name = ? WHERE id = 1", args).error;
     EXPECT_TRUE(err.ok()) << err.message();
   }
 
@@ -56,14 +57,16 @@ TEST_F(ChangeHistoryTest, EveryTableIsRecordedOrNamedAsNoRecord) {
     std::string table = tables.substr(start, end - start);
     start = end + 1;
     if (not_records.count(table)) continue;
-    EXPECT_TRUE(recorded.count(table)) << table
-                                       << ": a new table needs history triggers (scripts/history-triggers) and "
-                                          "a line in db/statements/recorded_tables.cc, or a place in not_records";
+    EXPECT_TRUE(recorded.count(table))
+        << table
+        << ": a new table needs history triggers (scripts/history-triggers) and "
+           "a line in db/statements/recorded_tables.cc, or a place in not_records";
     for (const char* event : {"insert", "update", "delete"}) {
-      EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM information_schema.triggers WHERE trigger_schema = DATABASE() "
-                           "AND event_object_table = '" +
-                           table + "' AND trigger_name = '" + table + "_history_" + event + "'"),
-                "1")
+      EXPECT_EQ(
+          db_.Scalar("SELECT COUNT(*) FROM information_schema.triggers WHERE trigger_schema = DATABASE() "
+                     "AND event_object_table = '" +
+                     table + "' AND trigger_name = '" + table + "_history_" + event + "'"),
+          "1")
           << table << " " << event;
     }
   }
@@ -75,8 +78,9 @@ TEST_F(ChangeHistoryTest, TheHistoryCannotBeEdited) {
     Error err = pool_->ExecContext(Context::Background(), sql, {}).error;
     EXPECT_EQ(err.message(), "The history of changes cannot be edited") << sql;
   }
-  EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM change_history WHERE table_name = 'countries' AND kind = 'changed'"),
-            "1");
+  EXPECT_EQ(
+      db_.Scalar("SELECT COUNT(*) FROM change_history WHERE table_name = 'countries' AND kind = 'changed'"),
+      "1");
 }
 
 TEST_F(ChangeHistoryTest, EachStatementCarriesItsOwnActorOnASharedConnection) {
