@@ -264,7 +264,7 @@ TEST_F(HistoryTest, WritesRecordTheirActorAndCanBePutBack) {
 
   // Conflicts answer why, and change nothing.
   const std::string customer_change = Newest("customers/6").value("id", "");
-  ASSERT_EQ(SendJSON("PUT", "/api/v1/customers/6", R"({"name":"Murray Mills Ltd"})").status, 204);
+  ASSERT_EQ(Call("PUT", "/api/v1/customers/6", R"({"name":"Murray Mills Ltd"})", clerk_json).status, 204);
   const std::string rename = Newest("customers/6")["id"];
   ASSERT_EQ(Call("DELETE", "/api/v1/customers/6", "", as_clerk).status, 204);
   struct Conflict {
