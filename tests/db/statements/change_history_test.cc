@@ -24,6 +24,7 @@ class ChangeHistoryTest : public ::testing::Test {
     auto [pool, err] = Pool::Open(ConfigFor(db_, 1));
     EXPECT_TRUE(err.ok()) << err.message();
     pool_ = std::move(pool);
+    db_.Exec("INSERT INTO countries (id, name) VALUES (1, 'Start')");
   }
 
   // Renames country 1 through the pool, as a request of `acting` would.
