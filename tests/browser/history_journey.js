@@ -76,7 +76,11 @@ runJourney('history', async ({ page, shot, server }) => {
 
   // ...and changes a line item's price on a new quote.
   await page.goto('/enquiries/2');
-  await page.getByLabel('Created by').selectOption({ label: 'David Chen' });
+  // Signed in, the quote is the staff member's own.
+  const who = page.getByLabel('Created by');
+  const sam = who.locator('option', { hasText: 'Sam' }).first();
+  await sam.waitFor({ state: 'attached' });
+  await who.selectOption(await sam.getAttribute('value'));
   await page.getByRole('button', { name: 'New quote' }).click();
   await page.waitForURL(/\/documents\/view\/\d+$/);
   const line = page.locator('#sale-line-form');
