@@ -1,5 +1,7 @@
 #include "handlers/sign_in_gate.h"
 
+#include "core/acting.h"
+
 #include "accounts/roles.h"
 #include "accounts/secrets.h"
 #include "core/text.h"
@@ -170,7 +172,12 @@ bool SignInGate::Check(http::Request& req, http::ResponseWriter& w, const http::
   const Mode mode = CurrentMode(req.context());
   if (mode == Mode::kOpen) return true;
   Error lookup;
-  if (mode != Mode::kUnknown) req.actor = Identify(req, &lookup);
+  if (mode != Mode::kUnknown) {
+    // Sessions, tokens' last use and accounts are read or stamped, nothing
+    // that the history records: the connection keeps whom it acted for.
+    ActingScope lookups({.records_nothing = true});
+    req.actor = Identify(req, &lookup);
+  }
   if (mode == Mode::kUnknown || (!req.actor && !lookup.ok())) {
     w.header().Set("Retry-After", "5");
     WriteError(w, 503, "The database cannot be reached right now; try again in a moment.");

@@ -1,5 +1,6 @@
 #include "http/router.h"
 
+#include "core/acting.h"
 #include "http/cross_site.h"
 #include "http/path.h"
 
@@ -150,7 +151,12 @@ void Router::Dispatch(const Match& m, Request& req, ResponseWriter& w) {
       }
       for (auto& [k, v] : m.vars) req.vars[k] = v;
       if (m.gate && !(*m.gate)(req, w, m.options)) return;
-      (*m.handler)(req, w);
+      {
+        // The database records the signed-in account beside every change
+        // the handler makes.
+        ActingScope acting({.account_id = req.actor ? req.actor->account_id : 0});
+        (*m.handler)(req, w);
+      }
       return;
   }
 }

@@ -29,6 +29,7 @@
 #include "server/db_settings.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
+#include "server/history_routes.h"
 #include "server/list_routes.h"
 #include "server/operations.h"
 #include "server/record_page_routes.h"
@@ -232,6 +233,11 @@ StopReport Serve() {
   DocumentSendHandler sending(*handlers.sale_desk, queries, *pool, *tmpl, secret_box, std::move(paper_pdf),
                               CompanyDefaults(sale_settings));
   RegisterSettingsRoutes(router, settings, sending);
+  ChangeHistory change_history(*pool);
+  auto [history_pages, history_pages_err] = ExtraPages::Load("templates", HistoryHandler::PageKeys());
+  if (!history_pages_err.ok()) Fatal("Failed to initialize templates:" + history_pages_err.message());
+  HistoryHandler history(change_history, *history_pages);
+  RegisterHistoryRoutes(router, history);
   AccountStatements accounts(*pool);
   SignInGate gate(accounts, SignInSettingsFromEnv());
   auto [account_pages, account_pages_err] = ExtraPages::Load("templates", AccountPagesHandler::PageKeys());

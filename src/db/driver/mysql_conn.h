@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/acting.h"
 #include "core/column_value.h"
 #include "core/error.h"
 #include "core/record.h"
@@ -110,6 +111,9 @@ class Conn {
   std::atomic<bool> kill_sent = false;
   // When the connection last went back to the pool.
   std::chrono::steady_clock::time_point released_at;
+  // What the session's @kez_actor and @kez_change_kind hold (both NULL on a
+  // new connection); the pool sets them before a statement of other work.
+  Acting acting;
 
  private:
   explicit Conn(MYSQL* mysql) : mysql_(mysql) {}

@@ -125,6 +125,20 @@ Error RunText(Conn& conn, std::string_view sql) {
   return err;
 }
 
+// Makes the session's variables say who the statement runs for, as the
+// change history's triggers read them. Only a connection last used for other
+// work (another account, or a restore) costs a round trip; every statement
+// passes here, so a connection never carries the previous request's account.
+Error ActAs(Conn& conn, const Acting& acting) {
+  if (acting.records_nothing || conn.acting == acting) return {};
+  std::string sql = "SET @kez_actor = ";
+  sql += acting.account_id > 0 ? std::to_string(acting.account_id) : "NULL";
+  sql += acting.restoring ? ", @kez_change_kind = 'restored'" : ", @kez_change_kind = NULL";
+  Error err = RunText(conn, sql);
+  if (err.ok()) conn.acting = acting;
+  return err;
+}
+
 }  // namespace
 
 // A transaction over one connection of the pool. While a statement runs (or
@@ -362,6 +376,7 @@ Result<std::unique_ptr<Pool::Running>> Pool::Start(const Context& ctx, std::stri
       return {nullptr, ctx.Err()};
     }
     auto [prepared, prepare_err] = conn->Prepare(query);
+    if (prepare_err.ok()) prepare_err = ActAs(*conn, CurrentActing());
     if (!prepare_err.ok()) {
       bool connection_lost = mysql::IsConnectionError(prepare_err.code());
       if (fail(prepare_err, connection_lost) && !ctx.Done()) continue;

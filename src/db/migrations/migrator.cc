@@ -74,6 +74,19 @@ Error Lock(DBTX& tx, const Context& ctx, int timeout_seconds, bool* held) {
   return {};
 }
 
+// The change history is kept by triggers: a database user that may not make
+// them stops the upgrade (rather than leave changes unrecorded), and is told
+// what to grant.
+std::string TriggerPrivilegeHint(std::string_view statement, const Error& err) {
+  if (statement.find("TRIGGER") == std::string_view::npos) return "";
+  if (err.code() != ER_TABLEACCESS_DENIED_ERROR && err.code() != ER_SPECIFIC_ACCESS_DENIED_ERROR &&
+      err.code() != ER_BINLOG_CREATE_ROUTINE_NEED_SUPER)
+    return "";
+  return " -- the history of changes needs triggers: give the database user the TRIGGER privilege on kez's "
+         "database (GRANT ALL PRIVILEGES ON kez.* includes it), and where binary logging is on (a Galera "
+         "cluster too) set log_bin_trust_function_creators=ON; see docs/operations.md";
+}
+
 // Runs one migration on tx and records it. Schema changes commit by
 // themselves; the explicit transaction keeps the row changes of a migration
 // and its record together.
@@ -85,6 +98,7 @@ Error Apply(DBTX& tx, const Context& ctx, const Migration& m) {
     if (Error err = tx.ExecContext(ctx, m.statements[i], {}).error; !err.ok()) {
       return Error("migration " + Describe(m) + " failed at statement " + std::to_string(i + 1) + " of " +
                        std::to_string(m.statements.size()) + ": " + err.message() +
+                       TriggerPrivilegeHint(m.statements[i], err) +
                        (i > 0 ? " (the schema changes of the statements before it stay applied)" : ""),
                    err.code());
     }

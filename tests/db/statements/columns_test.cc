@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "db/statements/accounts.h"
+#include "db/statements/change_history.h"
 #include "db/statements/company_settings.h"
 #include "db/statements/document_sendings.h"
 #include "db/statements/list_views.h"
@@ -158,6 +159,8 @@ std::vector<Reading> Readings() {
     {"SessionActor", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).SessionActor(c, "a", 1, 1)); }},
     {"TokenActor", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).TokenActor(c, "a")); }},
     {"ListTokens", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).ListTokens(c, 1)); }},
+    {"ListChangesForRecord", [](DBTX& db, const Context& c) { return InfoOf(ChangeHistory(db).ListForRecord(c, "customers", "1", 1)); }},
+    {"GetChange", [](DBTX& db, const Context& c) { return InfoOf(ChangeHistory(db).GetChange(c, "1")); }},
     {"FailuresOfName", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).FailuresOfName(c, "a", 1)); }},
     {"FailuresOfAddress", [](DBTX& db, const Context& c) { return InfoOf(AccountStatements(db).FailuresOfAddress(c, "a", 1)); }},
   };
