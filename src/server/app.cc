@@ -26,6 +26,7 @@
 #include "pricing/texts.h"
 #include "secrets/secret_box.h"
 #include "server/account_routes.h"
+#include "server/contact_routes.h"
 #include "server/db_settings.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
@@ -208,6 +209,11 @@ StopReport Serve() {
   PickerHandler pickers(picker_searches);
   RegisterListRoutes(router, list_tools, list_view_pages, pickers);
   RegisterSalePageRoutes(router, *handlers.sale_pages);
+  auto [contact_pages, contact_pages_err] = ExtraPages::Load("templates", ContactsHandler::PageKeys());
+  if (!contact_pages_err.ok()) Fatal("Failed to initialize templates:" + contact_pages_err.message());
+  CustomerContacts customer_contacts(*pool);
+  ContactsHandler contacts(queries, customer_contacts, *contact_pages);
+  RegisterContactRoutes(router, contacts);
   std::atomic<http::Server*> serving{nullptr};
   RegisterOperationsRoutes(router, {.pool = pool.get(),
                                     .metrics = &metrics,

@@ -82,7 +82,7 @@ runJourney('feedback', async ({ page, shot, allowProblem }) => {
   await page.getByLabel('Title').fill('x'.repeat(300));
   await page.getByLabel('Customer').fill('Harbour');
   await page.getByRole('option', { name: /Harbour Foods/ }).first().click();
-  await page.locator('#contact_user_id optgroup').first().waitFor({ state: 'attached' });
+  await page.locator('#contact_user_id option[data-name]').first().waitFor({ state: 'attached' });
   await page.getByLabel('Contact').selectOption({ label: 'Kenji Tanaka' });
   await page.getByLabel('Principle').selectOption({ label: 'Hartmann Messtechnik GmbH' });
   await page.getByLabel('Assigned to').selectOption({ label: 'Priya Kaur' });
