@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "core/abn.h"
 #include "core/integers.h"
 #include "core/text.h"
 #include "core/utf8.h"
 #include "handlers/reply.h"
+#include "handlers/settings_input.h"
 #include "http/form.h"
 #include "pages/record_value.h"
 
