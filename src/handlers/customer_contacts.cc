@@ -75,18 +75,8 @@ std::string ReadContact(const http::Form& form, CustomerContact* c) {
 
 }  // namespace
 
-const std::array<std::string_view, 5>& ContactsHandler::PageKeys() {
-  static constexpr std::array<std::string_view, 5> kKeys = {
-      "customers/contacts.html",  "customers/contact-form.html", "customers/contact-options.html",
-      "customers/abn-check.html", "settings/country-gst.html",
-  };
-  return kKeys;
-}
-
-void ContactsHandler::Render(http::ResponseWriter& w, std::string_view key, const Map& data) const {
-  w.header().Set("Content-Type", "text/html; charset=utf-8");
-  Error err = pages_.Render([&w](std::string_view s) { w.Write(s); }, key, templates::Value::Borrowed(data));
-  if (!err.ok()) WriteError(w, 500, err.message());
+void ContactsHandler::Render(http::ResponseWriter& w, std::string_view name, const Map& data) const {
+  WriteFragment(w, tmpl_, name, templates::Value::Borrowed(data), "text/html; charset=utf-8");
 }
 
 void ContactsHandler::Panel(http::Request& req, http::ResponseWriter& w) {
@@ -97,7 +87,7 @@ void ContactsHandler::Panel(http::Request& req, http::ResponseWriter& w) {
   Map data;
   data.Set("CustomerID", *id);
   data.Set("Contacts", RecordsValue(std::move(rows)));
-  Render(w, "customers/contacts.html", data);
+  Render(w, "contacts-panel", data);
 }
 
 void ContactsHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
@@ -114,7 +104,7 @@ void ContactsHandler::NewForm(http::Request& req, http::ResponseWriter& w) {
   data.Set("Contact", RecordValue(std::move(contact)));
   data.Set("IsNew", true);
   data.Set("Spot", http::QueryValue(req, "spot") == "1");
-  Render(w, "customers/contact-form.html", data);
+  Render(w, "contact-form", data);
 }
 
 void ContactsHandler::EditForm(http::Request& req, http::ResponseWriter& w) {
@@ -130,7 +120,7 @@ void ContactsHandler::EditForm(http::Request& req, http::ResponseWriter& w) {
   data.Set("Contact", RecordValue(std::move(contact)));
   data.Set("IsNew", false);
   data.Set("Spot", false);
-  Render(w, "customers/contact-form.html", data);
+  Render(w, "contact-form", data);
 }
 
 void ContactsHandler::Create(http::Request& req, http::ResponseWriter& w) {
@@ -192,7 +182,7 @@ void ContactsHandler::RenderOptions(http::Request& req, http::ResponseWriter& w,
   }
   data.Set("Selected", selected);
   data.Set("Contacts", RecordsValue(std::move(rows)));
-  Render(w, "customers/contact-options.html", data);
+  Render(w, "contact-options", data);
 }
 
 void ContactsHandler::Options(http::Request& req, http::ResponseWriter& w) {
@@ -219,7 +209,7 @@ void ContactsHandler::Defaults(http::Request& req, http::ResponseWriter& w) {
 void ContactsHandler::AbnCheck(http::Request& req, http::ResponseWriter& w) {
   Map data;
   data.Set("Problem", AbnProblem(http::QueryValue(req, "abn")));
-  Render(w, "customers/abn-check.html", data);
+  Render(w, "abn-check", data);
 }
 
 void ContactsHandler::CountryGstPanel(http::Request& req, http::ResponseWriter& w) {
@@ -227,7 +217,7 @@ void ContactsHandler::CountryGstPanel(http::Request& req, http::ResponseWriter& 
   if (!err.ok()) return WriteError(w, 500, err.message());
   Map data;
   data.Set("Countries", RecordsValue(std::move(rows)));
-  Render(w, "settings/country-gst.html", data);
+  Render(w, "country-gst", data);
 }
 
 void ContactsHandler::SetCountryGst(http::Request& req, http::ResponseWriter& w) {

@@ -16,25 +16,22 @@
 // requests.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 #include "db/statements/customer_contacts.h"
 #include "db/statements/queries.h"
 #include "http/request.h"
 #include "http/response_writer.h"
-#include "pages/extra_pages.h"
+#include "pages/template_manager.h"
 #include "templates/value.h"
 
 namespace kez {
 
 class ContactsHandler {
  public:
-  ContactsHandler(Queries& queries, const CustomerContacts& contacts, const ExtraPages& pages)
-      : queries_(queries), contacts_(contacts), pages_(pages) {}
-
-  // The page files this handler renders, for ExtraPages::Load.
-  static const std::array<std::string_view, 5>& PageKeys();
+  // Renders the fragments of templates/partials/contacts.html with tmpl.
+  ContactsHandler(Queries& queries, const CustomerContacts& contacts, const TemplateManager& tmpl)
+      : queries_(queries), contacts_(contacts), tmpl_(tmpl) {}
 
   void Panel(http::Request& req, http::ResponseWriter& w);
   void NewForm(http::Request& req, http::ResponseWriter& w);
@@ -48,12 +45,12 @@ class ContactsHandler {
   void SetCountryGst(http::Request& req, http::ResponseWriter& w);
 
  private:
-  void Render(http::ResponseWriter& w, std::string_view key, const templates::Map& data) const;
+  void Render(http::ResponseWriter& w, std::string_view name, const templates::Map& data) const;
   void RenderOptions(http::Request& req, http::ResponseWriter& w, int32_t customer_id, int32_t selected);
 
   Queries& queries_;
   const CustomerContacts& contacts_;
-  const ExtraPages& pages_;
+  const TemplateManager& tmpl_;
 };
 
 }  // namespace kez

@@ -209,10 +209,8 @@ StopReport Serve() {
   PickerHandler pickers(picker_searches);
   RegisterListRoutes(router, list_tools, list_view_pages, pickers);
   RegisterSalePageRoutes(router, *handlers.sale_pages);
-  auto [contact_pages, contact_pages_err] = ExtraPages::Load("templates", ContactsHandler::PageKeys());
-  if (!contact_pages_err.ok()) Fatal("Failed to initialize templates:" + contact_pages_err.message());
   CustomerContacts customer_contacts(*pool);
-  ContactsHandler contacts(queries, customer_contacts, *contact_pages);
+  ContactsHandler contacts(queries, customer_contacts, *tmpl);
   RegisterContactRoutes(router, contacts);
   std::atomic<http::Server*> serving{nullptr};
   RegisterOperationsRoutes(router, {.pool = pool.get(),

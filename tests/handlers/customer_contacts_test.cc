@@ -130,10 +130,12 @@ TEST_F(CustomerContactsTest, AContactAddedOnTheSpotComesBackChosen) {
 TEST_F(CustomerContactsTest, TheFormsStartWithTheCustomersAddressesAndItsCountrysGst) {
   EXPECT_EQ(
       Call("GET", "/customers/1/sale_defaults").body,
-      R"({"billing_address_id":{"Int32":1,"Valid":true},"shipping_address_id":{"Int32":1,"Valid":true},"gst":true})");
+      R"({"billing_address_id":{"Int32":1,"Valid":true},"shipping_address_id":{"Int32":1,"Valid":true},"gst":true})"
+      "\n");
   EXPECT_EQ(
       Call("GET", "/customers/2/sale_defaults").body,
-      R"({"billing_address_id":{"Int32":0,"Valid":false},"shipping_address_id":{"Int32":0,"Valid":false},"gst":false})");
+      R"({"billing_address_id":{"Int32":0,"Valid":false},"shipping_address_id":{"Int32":0,"Valid":false},"gst":false})"
+      "\n");
   ExpectTextError(Call("GET", "/customers/3/sale_defaults"), 404, "Customer not found");
 
   EXPECT_EQ(SendForm("POST", "/customer_desk/country_gst/2", "gst=1").status, 204);
