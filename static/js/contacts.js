@@ -223,7 +223,12 @@
         return !problem;
       }).catch(function () { input.setCustomValidity(""); checked = typed; return true; });
     }
-    input.addEventListener("input", function () { clearTimeout(timer); timer = setTimeout(check, 300); });
+    input.addEventListener("input", function () {
+      // The refusal was of the earlier text; a save now waits for the check.
+      input.setCustomValidity("");
+      clearTimeout(timer);
+      timer = setTimeout(check, 300);
+    });
     input.addEventListener("change", function () { clearTimeout(timer); check(); });
     // A save sent before the check of the last typing came back waits for it.
     input.form.addEventListener("submit", function (ev) {

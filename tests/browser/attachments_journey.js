@@ -27,7 +27,7 @@ runJourney('attachments', async ({ page, shot, outDir, allowProblem }) => {
 
   // The next upload fails: only its failure shows.
   await page.getByLabel('File').setInputFiles(second);
-  allowProblem(/request failed: POST .*\/attachments\/add/);
+  allowProblem(/request failed: POST .*\/attachments\/add|ERR_INTERNET_DISCONNECTED.*\/attachments\/add/);
   await page.context().setOffline(true);
   await page.getByRole('button', { name: 'Upload' }).click();
   await expectVisible(page.getByText('Upload failed: the connection was lost.'), 'the failed upload says why');

@@ -10,7 +10,7 @@ async function pageWidth(page) {
   return page.evaluate(() => document.documentElement.scrollWidth);
 }
 
-runJourney('contacts', async ({ page, shot }) => {
+runJourney('contacts', async ({ page, shot, allowProblem }) => {
   // A new customer: a mistyped ABN is refused before anything is sent.
   await page.goto('/customers/new');
   await page.getByLabel('Name', { exact: true }).fill('Zephyr Pumps Pty Ltd');
@@ -66,8 +66,8 @@ runJourney('contacts', async ({ page, shot }) => {
   const offered = await contact.locator('option').allInnerTexts();
   expect(JSON.stringify(offered) === JSON.stringify(['Choose the contact person…', 'Mia Hartley · Purchasing manager']),
     `only the customer's contact is offered: ${offered}`);
-  await expectVisible(page.locator('#billing_address_id option:checked', { hasText: 'Works' }),
-    "the customer's one billing address is chosen");
+  await page.waitForFunction(() => /Works/.test(document.querySelector('#billing_address_id option:checked')?.textContent || ''))
+    .catch(() => { throw new Error("the customer's one billing address is chosen"); });
   expect(/Works/.test(await page.locator('#shipping_address_id option:checked').innerText()),
     "the customer's one shipping address is chosen");
   expect(await page.getByLabel('GST applies').isChecked(), 'GST applies to a customer in Australia');
@@ -80,6 +80,7 @@ runJourney('contacts', async ({ page, shot }) => {
   await spot.getByLabel('E-mail').fill('noah at zephyr');
   await spot.getByLabel('Last name').fill('Reid');
   await page.evaluate(() => document.querySelector('#contact-spot form').noValidate = true);
+  allowProblem(/status of 422 .*\/customers\/\d+\/contacts\]/);
   await spot.getByRole('button', { name: 'Add contact' }).click();
   await expectVisible(spot.getByText('this is not an e-mail address'), 'a wrong e-mail address is refused in the dialog');
   await spot.getByLabel('E-mail').fill('noah.reid@zephyr.example');
