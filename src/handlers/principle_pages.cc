@@ -12,6 +12,7 @@
 #include "handlers/attachments.h"
 #include "handlers/record_pages.h"
 #include "handlers/reply.h"
+#include "http/form.h"
 #include "pages/record_value.h"
 
 namespace kez {
@@ -89,12 +90,27 @@ void RecordPagesHandler::PrincipleAttachments(http::Request& req, http::Response
   auto id = ParseID(req.Var("id"));
   if (!id) return WriteError(w, 400, kInvalidPrinciple);
   const Context& ctx = req.context();
-  auto [attachments, err] = links_.ListPrincipleAttachments(ctx, *id);
+  const bool archived = http::QueryValue(req, "archived") == "1";
+  auto [attachments, err] = archived ? links_.ListPrincipleArchivedAttachments(ctx, *id)
+                                     : links_.ListPrincipleAttachments(ctx, *id);
   if (!err.ok()) return WriteError(w, 500, err.message());
   Map data;
   data.Set("PrincipleID", *id);
+  data.Set("Archived", archived);
   data.Set("Attachments", AttachmentRows(std::move(attachments)));
   Render(w, "principles/attachments.html", data);
+}
+
+void RecordPagesHandler::RestoreAttachment(http::Request& req, http::ResponseWriter& w) {
+  auto id = ParseID(req.Var("id"));
+  if (!id) return WriteError(w, 400, "Invalid attachment ID");
+  const Context& ctx = req.context();
+  auto [attachment, err] = queries_.GetAttachment(ctx, *id);
+  if (err == NoRows()) return WriteError(w, 404, "Attachment not found");
+  if (!err.ok()) return WriteError(w, 500, err.message());
+  if (Error e = links_.RestoreAttachment(Context::Background(), *id); !e.ok())
+    return WriteError(w, 500, e.message());
+  WriteNoContent(w);
 }
 
 }  // namespace kez

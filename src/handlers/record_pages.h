@@ -41,10 +41,12 @@ class RecordPagesHandler {
   void CustomerDocuments(http::Request& req, http::ResponseWriter& w);
 
   // GET /principles, /principles/{id} and the attachment panel
-  // /principles/{id}/attachments.
+  // /principles/{id}/attachments (?archived=1: the archived ones).
   void PrinciplesIndex(http::Request& req, http::ResponseWriter& w);
   void PrincipleShow(http::Request& req, http::ResponseWriter& w);
   void PrincipleAttachments(http::Request& req, http::ResponseWriter& w);
+  // POST /attachments/restore/{id}: an archived attachment listed again (204).
+  void RestoreAttachment(http::Request& req, http::ResponseWriter& w);
 
   // GET /attachments/download/{id}: the stored file of an attachment row,
   // always as a download.

@@ -26,6 +26,7 @@
 #include "pricing/texts.h"
 #include "secrets/secret_box.h"
 #include "server/account_routes.h"
+#include "server/contact_routes.h"
 #include "server/db_settings.h"
 #include "server/env.h"
 #include "server/handlers_set.h"
@@ -212,6 +213,9 @@ StopReport Serve() {
   RegisterRecordListRoutes(router, record_list_pages, list_tools);
   RegisterListRoutes(router, list_tools, list_view_pages, pickers);
   RegisterSalePageRoutes(router, *handlers.sale_pages);
+  CustomerContacts customer_contacts(*pool);
+  ContactsHandler contacts(queries, customer_contacts, *tmpl);
+  RegisterContactRoutes(router, contacts);
   std::atomic<http::Server*> serving{nullptr};
   RegisterOperationsRoutes(router, {.pool = pool.get(),
                                     .metrics = &metrics,

@@ -22,6 +22,7 @@ void RegisterRecordPageRoutes(http::Router& r, RecordPagesHandler& h) {
   r.Handle("/principles/{id}", get, Bind(&h, &RecordPagesHandler::PrincipleShow));
   r.Handle("/principles/{id}/attachments", get, Bind(&h, &RecordPagesHandler::PrincipleAttachments));
   r.Handle("/attachments/download/{id}", get, Bind(&h, &RecordPagesHandler::DownloadAttachment));
+  r.Handle("/attachments/restore/{id}", {"POST"}, Bind(&h, &RecordPagesHandler::RestoreAttachment));
   r.Handle("/lookups/{list}", get, Bind(&h, &RecordPagesHandler::Lookup));
 }
 

@@ -145,7 +145,17 @@
     results.textContent = "";
     input.value = customer.name;
     chosen.textContent = "Addresses of " + customer.name + " are listed below.";
-    return fetch("/document_desk/address_options/" + encodeURIComponent(customer.id)).then(function (resp) {
+    // Without picks, the customer's one billing and one shipping address.
+    var defaults = picks ? Promise.resolve(picks) :
+      fetch("/customers/" + encodeURIComponent(customer.id) + "/sale_defaults").then(function (r) {
+        return r.ok ? r.json() : null;
+      }).then(function (d) {
+        var pick = function (v) { return v && v.Valid ? v.Int32 : 0; };
+        return d ? [pick(d.billing_address_id), pick(d.shipping_address_id)] : null;
+      }).catch(function () { return null; });
+    return Promise.all([fetch("/document_desk/address_options/" + encodeURIComponent(customer.id)), defaults]).then(function (got) {
+      var resp = got[0];
+      picks = got[1];
       return resp.text().then(function (html) {
         if (!resp.ok) throw new Error(html.trim());
         $all(input.dataset.addressSelects).forEach(function (sel, i) {

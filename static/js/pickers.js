@@ -7,7 +7,8 @@
 //       [data-picker-value]; text that names no chosen record blocks the form.
 //       An emptied field sends the hidden field's data-empty ("0" without).
 //   select[data-customer-addresses="#picker"]  the addresses of the customer
-//       chosen in that picker.
+//       chosen in that picker; with data-default="billing_address_id" (or
+//       shipping_…) the customer's one address for that use is chosen.
 //   [data-lookup-name] data-id="…"  shows the name of a record of a list.
 //   input[data-exact-time="name"]  a date-time field whose form value is the
 //       hidden field `name`: untouched, it sends back the stored time exactly.
@@ -227,7 +228,20 @@
       var items = (list || []).map(function (a) { return { id: a.id, name: addressText(a) }; });
       if (!keep) select.textContent = "";
       fillSelect(select, items);
+      if (!keep && select.dataset.default) chooseDefault(select, customerId);
     }).catch(function () { /* the rendered choice stays */ });
+  }
+
+  // A newly chosen customer's one billing (or shipping) address, named by
+  // data-default, is chosen for it.
+  function chooseDefault(select, customerId) {
+    getJSON("/customers/" + encodeURIComponent(customerId) + "/sale_defaults").then(function (d) {
+      var v = d && d[select.dataset.default];
+      if (!v || !v.Valid || select.value !== "") return;
+      if (!select.querySelector("option[value='" + v.Int32 + "']")) return;
+      select.value = String(v.Int32);
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    }).catch(function () { /* nothing is chosen */ });
   }
 
   // --- exact times ---------------------------------------------------------------

@@ -1,5 +1,5 @@
-// Panels that change a record's related records in place: the address form
-// of a customer (data-address-form), delete and archive buttons
+// Panels that change a record's related records in place: the address and
+// contact forms of a customer (data-address-form), delete, archive and restore buttons
 // (data-delete-url), and the attachment upload with its progress bar
 // (data-upload-form). After a change the script fires the event named by
 // data-changed on <body>; the panel that lists the records reloads on it.
@@ -33,6 +33,8 @@
     var form = ev.target;
     if (!form.hasAttribute("data-address-form")) return;
     ev.preventDefault();
+    // An earlier save's message does not stay beside this one's outcome.
+    notice(form.dataset.notice, "", "");
     var busy = function (on) { window.kez.busy(form, on); };
     busy(true);
     fetch(form.getAttribute("action"), {
@@ -70,6 +72,9 @@
     if (del.disabled) return;
     if (del.dataset.confirm && !window.confirm(del.dataset.confirm)) return;
     window.kez.busy(del, true);
+    // A form's leftover refusal in the same panel is about something else.
+    var panel = del.closest("section");
+    if (panel) panel.querySelectorAll(".form-result").forEach(function (r) { r.textContent = ""; r.className = "form-result"; });
     fetch(del.dataset.deleteUrl, { method: del.dataset.method || "DELETE" }).then(function (resp) {
       return resp.text().then(function (text) {
         window.kez.busy(del, false);
@@ -103,10 +108,12 @@
     if (!form.hasAttribute("data-upload-form")) return;
     ev.preventDefault();
     var file = form.querySelector("input[type=file]");
-    if (!file.files.length) { formError(form, "Choose a file to upload."); return; }
+    // An earlier upload's message does not stay beside this one's outcome.
+    notice(form.dataset.notice, "", "");
     var result = form.querySelector(".form-result");
     result.textContent = "";
     result.className = "form-result";
+    if (!file.files.length) { formError(form, "Choose a file to upload."); return; }
     var box = form.querySelector(".upload-progress");
     var bar = box.querySelector("progress");
     var text = box.querySelector("[data-progress-text]");

@@ -49,24 +49,30 @@ runJourney('feedback', async ({ page, shot, allowProblem }) => {
   await message(page, 'Product created.').locator('.delete').click();
   expect(await message(page, 'Product created.').count() === 0, 'the message can be dismissed');
 
-  // A customer: the ABN is longer than the database keeps. The refusal
-  // names the field next to it, and nothing is stored; shortened, a double
-  // click saves one customer.
+  // A customer: an ABN of the wrong length, then a trading name longer than
+  // the database keeps. Each refusal names the field next to it, and nothing
+  // is stored; corrected, a double click saves one customer.
   await page.goto('/customers/new');
   await page.getByLabel('Name', { exact: true }).fill('Murray Bridge Abattoirs');
+  // An ABN of the wrong length is refused by the page itself, with the count.
   await page.getByLabel('ABN').fill('1'.repeat(70));
   await page.locator('#country_id option', { hasText: 'Australia' }).waitFor({ state: 'attached' });
-  // The server refuses it naming the field; the browser logs the 400 reply.
-  allowProblem(/(server error 400: POST|status of 400 \(Bad Request\) \[)[^\]]*\/customers\b/);
   await page.getByRole('button', { name: 'Save' }).click();
-  const abnError = page.locator('.field-error', { hasText: 'ABN is too long' });
-  await expectVisible(abnError, 'a too-long ABN is explained next to its field');
-  expect(await page.getByLabel('ABN').getAttribute('aria-invalid') === 'true', 'the ABN field is marked invalid');
+  await expectVisible(page.getByText('An ABN has 11 digits; this one has 70.'), 'a too-long ABN is explained next to its field');
+  await page.getByLabel('ABN').fill('51 824 753 556');
+  // A text longer than its column: the server refuses it naming the field;
+  // the browser logs the refused reply.
+  allowProblem(/(server error (400|500): POST|status of (400|500) \([^)]*\) \[)[^\]]*\/customers\b/);
+  await page.getByLabel('Trading name').fill('t'.repeat(300));
+  await page.getByRole('button', { name: 'Save' }).click();
+  const tooLong = page.locator('.field-error', { hasText: 'Trading name is too long' });
+  await expectVisible(tooLong, 'a too-long trading name is explained next to its field');
+  expect(await page.getByLabel('Trading name').getAttribute('aria-invalid') === 'true', 'the field is marked invalid');
   expect(!(await page.locator('main').innerText()).includes('Data too long'), 'no raw database text in view');
   await shot('customer-refused');
   expect(/\/customers\/new$/.test(page.url()), 'a refused save stays on the form');
-  await page.getByLabel('ABN').fill('12 345 678 901');
-  expect(await abnError.count() === 0, 'the message goes once the field is changed');
+  await page.getByLabel('Trading name').fill('Murray Bridge');
+  expect(await tooLong.count() === 0, 'the message goes once the field is changed');
   await page.getByRole('button', { name: 'Save' }).dblclick();
   await page.waitForURL(/\/customers\/\d+$/);
   await expectVisible(message(page, 'Customer created.'), 'the customer page says the customer was created');
@@ -82,7 +88,7 @@ runJourney('feedback', async ({ page, shot, allowProblem }) => {
   await page.getByLabel('Title').fill('x'.repeat(300));
   await page.getByLabel('Customer').fill('Harbour');
   await page.getByRole('option', { name: /Harbour Foods/ }).first().click();
-  await page.locator('#contact_user_id optgroup').first().waitFor({ state: 'attached' });
+  await page.locator('#contact_user_id option[data-name]').first().waitFor({ state: 'attached' });
   await page.getByLabel('Contact').selectOption({ label: 'Kenji Tanaka' });
   await page.getByLabel('Principle').selectOption({ label: 'Hartmann Messtechnik GmbH' });
   await page.getByLabel('Assigned to').selectOption({ label: 'Priya Kaur' });

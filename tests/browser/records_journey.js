@@ -87,7 +87,7 @@ runJourney('records', async ({ page, shot, outDir }) => {
   const before = await (await page.request.get('/api/v1/enquiries/1')).json();
   await page.goto('/enquiries/1');
   await page.getByRole('link', { name: 'Edit' }).click();
-  await page.locator('#contact_user_id optgroup').first().waitFor({ state: 'attached' });
+  await page.locator('#contact_user_id option[data-name]').first().waitFor({ state: 'attached' });
   await page.getByLabel('Comments').fill('Four meters DN100; customer confirmed the shutdown date.');
   await shot('enquiry-form');
   await Promise.all([page.waitForURL(/\/enquiries\/1$/), page.getByRole('button', { name: 'Save' }).click()]);

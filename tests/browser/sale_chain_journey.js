@@ -53,7 +53,7 @@ runJourney('sale-chain', async ({ page, shot, server, outDir }) => {
   await page.getByLabel('Title').fill(TITLE);
   await page.getByLabel('Customer').fill('Harbour');
   await page.getByRole('option', { name: /Harbour Foods/ }).first().click();
-  await page.locator('#contact_user_id optgroup').first().waitFor({ state: 'attached' });
+  await page.locator('#contact_user_id option[data-name]').first().waitFor({ state: 'attached' });
   await page.getByLabel('Contact').selectOption({ label: 'Kenji Tanaka' });
   await page.getByLabel('Principle').selectOption({ label: 'Hartmann Messtechnik GmbH' });
   await page.getByLabel('Assigned to').selectOption({ label: 'Priya Kaur' });

@@ -24,6 +24,18 @@ TEST(SettingsInput, AbnsNeedElevenDigitsAndAValidCheckDigit) {
       {"518247535561", "has 11 digits; this one has 12"},
       {"51 824 753 55A", "digits only"},
       {"51-824-753-556", "digits only"},
+      // What the customer form's check meets too.
+      {"5 1 8 2 4 7 5 3 5 5 6", ""},
+      {" 51824753556 ", ""},
+      {"   ", ""},
+      {"15824753556", "check digits do not match"},  // two digits swapped
+      {"00000000000", "check digits do not match"},
+      {"1234567890123456789012345678901234567890", "has 11 digits; this one has 40"},
+      {"51\t824753556", "digits only"},
+      {"51\xC2\xA0"
+       "824753556",
+       "digits only"},  // a no-break space
+      {"ABN 51824753556", "digits only"},
   };
   for (const Case& c : cases) {
     std::string problem = AbnProblem(c.abn);

@@ -39,6 +39,19 @@ WHERE principle_id = ? AND archived = 0
 ORDER BY created DESC
 )sql";
 
+constexpr std::string_view kListPrincipleArchivedAttachments =
+    R"sql(-- name: ListPrincipleArchivedAttachments :many
+SELECT id, principle_id, created, modified, name, filename, file, type, size, description, archived FROM attachments
+WHERE principle_id = ? AND archived = 1
+ORDER BY modified DESC, id DESC
+)sql";
+
+constexpr std::string_view kRestoreAttachment = R"sql(UPDATE attachments
+SET archived = 0,
+    modified = NOW()
+WHERE id = ?
+)sql";
+
 constexpr std::string_view kListCustomerCategories = R"sql(-- name: ListCustomerCategories :many
 SELECT id, name FROM customer_categories ORDER BY name
 )sql";
@@ -60,6 +73,15 @@ Result<std::vector<ListEnquiriesRow>> RecordLinks::ListCustomerEnquiries(const C
 Result<std::vector<Attachment>> RecordLinks::ListPrincipleAttachments(const Context& ctx,
                                                                       int32_t principle_id) const {
   return runner::Many<Attachment>(*db_, ctx, kListPrincipleAttachments, runner::Args(principle_id));
+}
+
+Result<std::vector<Attachment>> RecordLinks::ListPrincipleArchivedAttachments(const Context& ctx,
+                                                                              int32_t principle_id) const {
+  return runner::Many<Attachment>(*db_, ctx, kListPrincipleArchivedAttachments, runner::Args(principle_id));
+}
+
+Error RecordLinks::RestoreAttachment(const Context& ctx, int32_t id) const {
+  return runner::Exec(*db_, ctx, kRestoreAttachment, runner::Args(id));
 }
 
 Result<std::vector<NamedRow>> RecordLinks::ListCustomerCategories(const Context& ctx) const {

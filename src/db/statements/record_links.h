@@ -28,6 +28,11 @@ class RecordLinks {
                                                               int32_t limit) const;
   // The principle's attachments that are not archived, newest first.
   Result<std::vector<Attachment>> ListPrincipleAttachments(const Context& ctx, int32_t principle_id) const;
+  // The principle's archived attachments, the most recently changed first.
+  Result<std::vector<Attachment>> ListPrincipleArchivedAttachments(const Context& ctx,
+                                                                   int32_t principle_id) const;
+  // Brings an archived attachment back into the lists.
+  Error RestoreAttachment(const Context& ctx, int32_t id) const;
   // The named categories of customers and of products, by name.
   Result<std::vector<NamedRow>> ListCustomerCategories(const Context& ctx) const;
   Result<std::vector<NamedRow>> ListProductCategories(const Context& ctx) const;

@@ -18,6 +18,7 @@
 #include "db/statements/accounts.h"
 #include "db/statements/change_history.h"
 #include "db/statements/company_settings.h"
+#include "db/statements/customer_contacts.h"
 #include "db/statements/document_sendings.h"
 #include "db/statements/list_views.h"
 #include "db/statements/picker_searches.h"
@@ -133,7 +134,12 @@ std::vector<Reading> Readings() {
     {"ListLinePrinciples", [](DBTX& db, const Context& c) { return InfoOf(SaleStatements(db).ListLinePrinciples(c, 1)); }},
     {"ListCustomerEnquiries", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListCustomerEnquiries(c, 1, 1)); }},
     {"ListPrincipleAttachments", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListPrincipleAttachments(c, 1)); }},
+    {"ListPrincipleArchivedAttachments", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListPrincipleArchivedAttachments(c, 1)); }},
     {"ListCustomerCategories", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListCustomerCategories(c)); }},
+    {"ListCustomerContacts", [](DBTX& db, const Context& c) { return InfoOf(CustomerContacts(db).List(c, 1)); }},
+    {"GetCustomerContact", [](DBTX& db, const Context& c) { return InfoOf(CustomerContacts(db).Get(c, 1, 1)); }},
+    {"SaleDefaults", [](DBTX& db, const Context& c) { return InfoOf(CustomerContacts(db).Defaults(c, 1)); }},
+    {"ListCountryGst", [](DBTX& db, const Context& c) { return InfoOf(CustomerContacts(db).ListCountryGst(c)); }},
     {"ListProductCategories", [](DBTX& db, const Context& c) { return InfoOf(RecordLinks(db).ListProductCategories(c)); }},
     {"LoadCompany", [](DBTX& db, const Context& c) { CompanySettings(db).LoadCompany(c, {}); return &CompanySettingsRow::Info(); }},
     {"LoadGstRate", [](DBTX& db, const Context& c) { CompanySettings(db).LoadGstRate(c); return static_cast<const RecordInfo*>(nullptr); }},
