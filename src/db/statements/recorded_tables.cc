@@ -5,7 +5,7 @@
 namespace kez {
 namespace {
 
-constexpr std::array<RecordedTable, 22> kRecorded{{
+constexpr std::array<RecordedTable, 24> kRecorded{{
     {"customers", "id", "", "", true, false},
     {"addresses", "id", "customers", "customer_id", true, false},
     {"products", "id", "", "", true, false},
@@ -30,6 +30,10 @@ constexpr std::array<RecordedTable, 22> kRecorded{{
     {"mail_relay", "id", "", "", false, true},
     {"accounts", "id", "", "", false, true},
     {"api_tokens", "id", "accounts", "account_id", false, true},
+    // A contact's link to a customer is keyed by both; its history shows on
+    // the customer's page, and the person's own fields (users) put back.
+    {"customer_contacts", "user_id", "customers", "customer_id", false, false},
+    {"country_gst", "country_id", "", "", false, false},
 }};
 
 }  // namespace
