@@ -80,24 +80,32 @@ void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count) {
   WriteJSONText(w, 200, "{\"total\":" + std::to_string(count.value) + "}");
 }
 
+// A count of a search, which stops past kCountBound rows: beyond it the
+// reply says so ({"total":10000,"more":true}) and the pager "more than 10,000".
+void WriteSearchCount(http::ResponseWriter& w, const Result<int32_t>& count) {
+  if (!count.error.ok() || count.value <= kCountBound) return WriteCount(w, count);
+  WriteJSONText(w, 200, "{\"total\":" + std::to_string(kCountBound) + ",\"more\":true}");
+}
+
 }  // namespace
 
 void ListToolsHandler::Count(http::Request& req, http::ResponseWriter& w) {
   std::string_view list = req.Var("list");
   const Context& ctx = req.context();
   if (list == "enquiries") {
-    if (AsksForEnquiryView(req)) return WriteCount(w, views_.CountEnquiries(ctx, ReadEnquiryView(req)));
+    if (AsksForEnquiryView(req)) return WriteSearchCount(w, views_.CountEnquiries(ctx, ReadEnquiryView(req)));
     std::string search = http::QueryValue(req, "search");
-    if (!search.empty()) return WriteCount(w, counts_.CountSearchEnquiries(ctx, search));
+    if (!search.empty()) return WriteSearchCount(w, counts_.CountSearchEnquiries(ctx, search));
     return WriteCount(w, counts_.CountEnquiries(ctx, ArchivedView(req)));
   }
   if (list == "customers") {
     std::string search = http::QueryValue(req, "search");
-    if (!search.empty()) return WriteCount(w, counts_.CountSearchCustomers(ctx, search));
+    if (!search.empty()) return WriteSearchCount(w, counts_.CountSearchCustomers(ctx, search));
     return WriteCount(w, counts_.CountCustomers(ctx));
   }
   if (list == "documents") {
-    if (AsksForDocumentView(req)) return WriteCount(w, views_.CountDocuments(ctx, ReadDocumentView(req)));
+    if (AsksForDocumentView(req))
+      return WriteSearchCount(w, views_.CountDocuments(ctx, ReadDocumentView(req)));
     std::string type = http::QueryValue(req, "type");
     if (!type.empty()) return WriteCount(w, counts_.CountDocumentsByType(ctx, type));
     return WriteCount(w, counts_.CountDocuments(ctx));
