@@ -47,7 +47,7 @@ SELECT CAST(COALESCE(SUM(total), 0) AS SIGNED) FROM list_totals WHERE list = 'do
 )sql";
 
 constexpr std::string_view kCountDocumentsByType = R"sql(-- name: CountDocumentsByType :one
-SELECT COALESCE((SELECT total FROM list_totals WHERE list = 'documents' AND part = ?), 0)
+SELECT COALESCE((SELECT total FROM list_totals WHERE list = 'documents' AND part = ? AND part <> ''), 0)
 )sql";
 
 constexpr std::string_view kCountProducts = R"sql(-- name: CountProducts :one

@@ -226,7 +226,7 @@ TEST_F(DeepPagesTest, EnquiryListsMatchTheirPlainForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     for (Page p : PagesOf(c.total)) {
-      SCOPED_TRACE(testing::Message() << "LIMIT " << p.limit << " OFFSET " << p.offset);
+      SCOPED_TRACE(::testing::Message() << "LIMIT " << p.limit << " OFFSET " << p.offset);
       c.compare(q(), p, c.plain);
     }
   }
@@ -273,7 +273,7 @@ TEST_F(DeepPagesTest, EnquiryViewsMatchTheirPlainForm) {
     auto [total, err] = views.CountEnquiries(ctx(), c.view);
     ASSERT_TRUE(err.ok()) << err.message();
     for (Page p : PagesOf(total)) {
-      SCOPED_TRACE(testing::Message() << "LIMIT " << p.limit << " OFFSET " << p.offset);
+      SCOPED_TRACE(::testing::Message() << "LIMIT " << p.limit << " OFFSET " << p.offset);
       ExpectSameRows(
           runner::Many<ListArchivedEnquiriesRow>(*pool_, ctx(), plain, runner::Args(p.limit, p.offset)),
           views.Enquiries(ctx(), c.view, p.limit, p.offset));
@@ -310,7 +310,7 @@ TEST_F(DeepPagesTest, DocumentViewsMatchTheirPlainForm) {
     auto [total, err] = views.CountDocuments(ctx(), c.view);
     ASSERT_TRUE(err.ok()) << err.message();
     for (Page p : PagesOf(total)) {
-      SCOPED_TRACE(testing::Message() << "LIMIT " << p.limit << " OFFSET " << p.offset);
+      SCOPED_TRACE(::testing::Message() << "LIMIT " << p.limit << " OFFSET " << p.offset);
       ExpectSameRows(runner::Many<DocumentListRow>(*pool_, ctx(), plain, runner::Args(p.limit, p.offset)),
                      views.Documents(ctx(), c.view, p.limit, p.offset));
     }
