@@ -93,7 +93,11 @@ void ListToolsHandler::Count(http::Request& req, http::ResponseWriter& w) {
   std::string_view list = req.Var("list");
   const Context& ctx = req.context();
   if (list == "enquiries") {
-    if (AsksForEnquiryView(req)) return WriteSearchCount(w, views_.CountEnquiries(ctx, ReadEnquiryView(req)));
+    if (AsksForEnquiryView(req)) {
+      EnquiryView view = ReadEnquiryView(req);
+      auto count = views_.CountEnquiries(ctx, view);
+      return CountIsBounded(view) ? WriteSearchCount(w, count) : WriteCount(w, count);
+    }
     std::string search = http::QueryValue(req, "search");
     if (!search.empty()) return WriteSearchCount(w, counts_.CountSearchEnquiries(ctx, search));
     return WriteCount(w, counts_.CountEnquiries(ctx, ArchivedView(req)));
@@ -104,8 +108,11 @@ void ListToolsHandler::Count(http::Request& req, http::ResponseWriter& w) {
     return WriteCount(w, counts_.CountCustomers(ctx));
   }
   if (list == "documents") {
-    if (AsksForDocumentView(req))
-      return WriteSearchCount(w, views_.CountDocuments(ctx, ReadDocumentView(req)));
+    if (AsksForDocumentView(req)) {
+      DocumentView view = ReadDocumentView(req);
+      auto count = views_.CountDocuments(ctx, view);
+      return CountIsBounded(view) ? WriteSearchCount(w, count) : WriteCount(w, count);
+    }
     std::string type = http::QueryValue(req, "type");
     if (!type.empty()) return WriteCount(w, counts_.CountDocumentsByType(ctx, type));
     return WriteCount(w, counts_.CountDocuments(ctx));

@@ -126,6 +126,10 @@ void AddDates(std::string_view column, const std::string& from, const std::strin
 
 }  // namespace
 
+bool CountIsBounded(const EnquiryView& view) { return !view.search.empty() || !view.customer.empty(); }
+
+bool CountIsBounded(const DocumentView& view) { return !view.search.empty() || !view.customer.empty(); }
+
 void ViewCondition::Add(std::string_view sql_condition) {
   where.append(where.empty() ? "WHERE " : "AND ").append(sql_condition).append("\n");
 }
@@ -212,8 +216,8 @@ Result<int32_t> ListViews::CountEnquiries(const Context& ctx, const EnquiryView&
   EnquiryCondition(view, &c);
   std::string from =
       c.page_from.empty() ? "FROM enquiries e\n" + std::string(kEnquiryViewJoins) : c.page_from;
-  bool text = !view.search.empty() || !view.customer.empty();
-  return runner::OneValue<int32_t>(*db_, ctx, CountQuery("CountEnquiryView", from + c.where, text), c.args);
+  return runner::OneValue<int32_t>(
+      *db_, ctx, CountQuery("CountEnquiryView", from + c.where, CountIsBounded(view)), c.args);
 }
 
 Result<std::vector<DocumentListRow>> ListViews::Documents(const Context& ctx, const DocumentView& view,
@@ -233,8 +237,8 @@ Result<int32_t> ListViews::CountDocuments(const Context& ctx, const DocumentView
   ViewCondition c;
   DocumentCondition(view, &c);
   std::string from = "FROM documents d\n" + std::string(kDocumentViewJoins) + c.where;
-  bool text = !view.search.empty() || !view.customer.empty();
-  return runner::OneValue<int32_t>(*db_, ctx, CountQuery("CountDocumentView", from, text), c.args);
+  return runner::OneValue<int32_t>(*db_, ctx, CountQuery("CountDocumentView", from, CountIsBounded(view)),
+                                   c.args);
 }
 
 }  // namespace kez

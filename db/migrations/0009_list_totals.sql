@@ -56,4 +56,4 @@ SELECT 'enquiries', archived, COUNT(*) FROM enquiries GROUP BY archived;
 INSERT INTO list_totals (list, part, total)
 SELECT 'documents', IFNULL(type, ''), COUNT(*) FROM documents GROUP BY IFNULL(type, '');
 
-INSERT IGNORE INTO schema_migrations (version, name, applied_at) VALUES (7, 'list_totals', UTC_TIMESTAMP(6));
+INSERT IGNORE INTO schema_migrations (version, name, applied_at) VALUES (9, 'list_totals', UTC_TIMESTAMP(6));
