@@ -1,14 +1,27 @@
 -- A believable office at scale, for the benchmarks: loaded after the
--- migrations, reference.sql and demo.sql (whose demo rows keep ids below 100), it adds 15
--- staff, 5,000 customers with one or two addresses and a contact person each, 200
--- products, 20,000 enquiries over three years, 10,000 documents with 60,000
--- line items and 1,000 purchase orders. Everything is made by INSERT ...
--- SELECT over the sequence tables, so it loads in seconds; the same rows come
--- out on every load (no randomness). Texts mix plain ASCII with the
--- characters real data holds (ampersands, quotes, accents, degree signs).
+-- migrations, reference.sql and demo.sql (whose demo rows keep ids below 100).
+-- Its size is @enquiries (20,000 when unset; bench/dataset sets it), and the
+-- rest follows in proportion: 15 staff, a customer for every 4 enquiries with
+-- one or two addresses and a contact person each, 200 products, enquiries over
+-- three years, a document for every 2 enquiries (each linked to its enquiry
+-- and customer) with six line items each, and 1,000 purchase orders. At 20,000
+-- enquiries that is 5,000 customers, 10,000 documents and 60,000 line items.
+-- Everything is made by INSERT ... SELECT over a sequence table, so it loads
+-- in seconds (a million enquiries in minutes); the same rows come out on every
+-- load of a size (no randomness). Texts mix plain ASCII with the characters
+-- real data holds (ampersands, quotes, accents, degree signs).
 
 SET NAMES utf8mb4;
 SET @now = TIMESTAMP('2026-06-30 17:00:00');
+SET @enquiries = COALESCE(@enquiries, 20000);
+SET @customers = @enquiries DIV 4;
+SET @documents = @enquiries DIV 2;
+-- Whatever the size, customers, enquiries and documents spread over the same
+-- three years.
+SET @customer_minutes = 360 * 5000 / @customers;
+SET @enquiry_seconds = 4800 * 20000 / @enquiries;
+SET @document_seconds = 9600 * 10000 / @documents;
+SET unique_checks = 0, foreign_key_checks = 0;
 
 INSERT INTO users (id, username, first_name, last_name, email, type, enabled, archived,
                    mobile, direct_phone, phone, phone_extension)
@@ -23,7 +36,7 @@ SELECT 20 + seq,
        CONCAT('04', LPAD(seq * 7919 % 100000000, 8, '0')), NULL, '02 9555 0100', LPAD(100 + seq, 3, '0')
 FROM seq_1_to_15;
 
--- Customers 101..5100: a place, a trade and a legal form, all distinct.
+-- Customers 101..100 + @customers: a place, a trade and a legal form, all distinct.
 INSERT INTO customers (id, name, trading_name, abn, created, notes, discount_pricing_policies,
                        payment_terms, customer_category_id, url, country_id)
 SELECT 100 + seq,
@@ -42,7 +55,7 @@ SELECT 100 + seq,
                   'Derwent', 'Hawkesbury', 'Burdekin', 'Otway', 'Yarra')),
        IF(seq % 4 = 0, NULL, CONCAT(LPAD(seq % 90 + 10, 2, '0'), ' ', LPAD(seq * 37 % 1000, 3, '0'), ' ',
                                    LPAD(seq * 91 % 1000, 3, '0'), ' ', LPAD(seq * 53 % 1000, 3, '0'))),
-       @now - INTERVAL (5100 - seq) * 6 HOUR,
+       @now - INTERVAL ROUND((100 + @customers - seq) * @customer_minutes) MINUTE,
        ELT(1 + seq % 6, '', 'Deliveries before 2 pm; forklift on site.',
            'Purchasing wants quotes "ex works" & in AUD.', 'Site induction needed — book two days ahead.',
            'Prefers email; accounts on 30 days.', ''),
@@ -51,9 +64,9 @@ SELECT 100 + seq,
        1 + seq % 4,
        IF(seq % 2 = 0, CONCAT('https://customer', seq, '.example'), ''),
        IF(seq % 20 = 0, 2, 1)
-FROM seq_1_to_5000;
+FROM seq_1_to_10000000 WHERE seq <= @customers;
 
--- One contact person per customer: users 1001..6000.
+-- One contact person per customer: users 1001..1000 + @customers.
 INSERT INTO users (id, username, first_name, last_name, email, type, enabled, archived,
                    mobile, direct_phone, phone, phone_extension)
 SELECT 1000 + seq,
@@ -68,7 +81,7 @@ SELECT 1000 + seq,
        IF(seq % 2 = 0, CONCAT('0', 2 + seq % 7, ' 5555 ', LPAD(seq % 10000, 4, '0')), NULL),
        CONCAT('0', 2 + seq % 7, ' 5555 0000'),
        IF(seq % 5 = 0, LPAD(seq % 1000, 3, '0'), NULL)
-FROM seq_1_to_5000;
+FROM seq_1_to_10000000 WHERE seq <= @customers;
 
 -- Addresses 101..: every customer has its main address; every second one a
 -- separate delivery site.
@@ -81,13 +94,13 @@ SELECT 100 + seq, IF(seq % 2 = 0, 'Head office', 'Office & warehouse'),
            'Newcastle', 'Geelong', 'Townsville', 'Ballarat'),
        IF(seq % 20 = 0, 9, 1 + seq % 8), IF(seq % 20 = 0, 2, 1), 100 + seq, 'both',
        LPAD(seq * 13 % 9000 + 800, 4, '0')
-FROM seq_1_to_5000;
+FROM seq_1_to_10000000 WHERE seq <= @customers;
 INSERT INTO addresses (id, name, address, city, state_id, country_id, customer_id, type, postcode)
-SELECT 5100 + seq, 'Plant', CONCAT('Lot ', seq % 90 + 1, ' ', ELT(1 + seq % 5, 'Quarry', 'Pipeline', 'Harbour',
+SELECT 100 + @customers + seq, 'Plant', CONCAT('Lot ', seq % 90 + 1, ' ', ELT(1 + seq % 5, 'Quarry', 'Pipeline', 'Harbour',
                                                               'Treatment Works', 'Refinery'), ' Road'),
        ELT(1 + seq % 8, 'Kalgoorlie', 'Mildura', 'Gladstone', 'Whyalla', 'Port Hedland', 'Burnie', 'Dubbo', 'Mackay'),
        1 + seq % 8, 1, 100 + seq * 2, 'ship', LPAD(seq * 17 % 9000 + 800, 4, '0')
-FROM seq_1_to_2500;
+FROM seq_1_to_10000000 WHERE seq <= @customers DIV 2;
 
 INSERT INTO products (id, principle_id, product_category_id, title, description, model_number,
                       model_number_format, notes, stock, item_code, item_description)
@@ -101,13 +114,13 @@ SELECT 100 + seq, 1 + seq % 5, 1 + seq % 4,
        CONCAT('IC', 1000 + seq), CONCAT('Item ', 1000 + seq)
 FROM seq_1_to_200;
 
--- Enquiries 101..20100, oldest first, about 18 a day over three years.
+-- Enquiries 101..100 + @enquiries, oldest first, over three years.
 INSERT INTO enquiries (id, created, submitted, title, user_id, customer_id, contact_id, contact_user_id, state_id,
                        country_id, principle_id, status_id, comments, principle_code, gst, billing_address_id,
                        shipping_address_id, posted, email_count, invoice_count, job_count, quote_count, archived)
 SELECT 100 + seq,
-       @now - INTERVAL (20100 - seq) * 80 MINUTE,
-       IF(seq % 3 = 0, NULL, @now - INTERVAL (20100 - seq) * 80 MINUTE + INTERVAL 2 DAY),
+       @now - INTERVAL ROUND((100 + @enquiries - seq) * @enquiry_seconds) SECOND,
+       IF(seq % 3 = 0, NULL, @now - INTERVAL ROUND((100 + @enquiries - seq) * @enquiry_seconds) SECOND + INTERVAL 2 DAY),
        CONCAT(ELT(1 + seq % 12, 'Flow meters for', 'Level transmitters for', 'Dosing pumps for',
                   'Analysers for', 'Spare seals for', 'Pressure gauges for', 'Replacement pump for',
                   'Calibration of instruments at', 'Upgrade of', 'Service kit for', 'Trial unit for',
@@ -116,9 +129,9 @@ SELECT 100 + seq,
                   'boiler house', 'the "Stage 2" expansion', 'pump station 4', 'the wash-down area',
                   'process water & effluent', 'the cold store (−25 °C)', 'site B')),
        21 + seq % 15,
-       101 + seq * 7 % 5000,
-       1001 + seq * 7 % 5000,
-       1001 + seq * 7 % 5000,
+       101 + seq * 7 % @customers,
+       1001 + seq * 7 % @customers,
+       1001 + seq * 7 % @customers,
        1 + seq % 9, IF(seq % 20 = 0, 2, 1), 1 + seq % 5, 1 + seq % 6,
        ELT(1 + seq % 8, '', 'Customer wants delivery before the March shutdown.',
            'Quote in AUD incl. freight to site; <b>urgent</b> per phone call.',
@@ -127,28 +140,37 @@ SELECT 100 + seq,
            'Export order: no GST.', 'Repeat of last year''s order.',
            'Needs drawings & datasheets with the quote.'),
        100 + seq % 5 + 1, IF(seq % 20 = 0, 0, 1),
-       101 + seq * 7 % 5000, 101 + seq * 7 % 5000,
+       101 + seq * 7 % @customers, 101 + seq * 7 % @customers,
        seq % 2, seq % 4, seq % 3, seq % 2, seq % 5,
        IF(seq % 20 = 7, 1, 0)
-FROM seq_1_to_20000;
+FROM seq_1_to_10000000 WHERE seq <= @enquiries;
 
--- Documents 101..10100 of every type, with their bill-to and ship-to texts.
+-- Documents 101..100 + @documents of every type, with their bill-to and ship-to texts.
 INSERT INTO documents (id, type, created, user_id, doc_page_count, kez_reference, pdf_filename, pdf_created_at,
                        pdf_created_by_user_id, shipping_details, revision, bill_to, ship_to, email_sent_at,
                        email_sent_by_user_id)
 SELECT 100 + seq,
        ELT(1 + seq % 10, 'quote', 'quote', 'quote', 'quote', 'invoice', 'invoice', 'purchaseOrder',
            'orderAck', 'orderAck', 'packingList'),
-       @now - INTERVAL (10100 - seq) * 160 MINUTE,
+       @now - INTERVAL ROUND((100 + @documents - seq) * @document_seconds) SECOND,
        21 + seq % 15, 1 + seq % 3,
        CONCAT(ELT(1 + seq % 10, 'Q', 'Q', 'Q', 'Q', 'INV', 'INV', 'PO', 'OA', 'OA', 'PL'), '-', 10000 + seq),
        '', '0000-00-00', 0,
        IF(seq % 3 = 0, 'Road freight, tail-lift required', NULL),
        seq % 3,
-       CONCAT('Customer ', 101 + seq * 7 % 5000, '\n', seq % 400 + 1, ' George Street\nSydney NSW 2000'),
+       CONCAT('Customer ', 101 + seq * 7 % @customers, '\n', seq % 400 + 1, ' George Street\nSydney NSW 2000'),
        IF(seq % 2 = 0, NULL, CONCAT('Plant\nLot ', seq % 90 + 1, ' Quarry Road\nKalgoorlie WA 6430')),
        '0000-00-00', 0
-FROM seq_1_to_10000;
+FROM seq_1_to_10000000 WHERE seq <= @documents;
+
+-- Each document belongs to an enquiry (every second one, newest documents to
+-- the newest enquiries) and that enquiry's customer.
+INSERT INTO document_sales (document_id, enquiry_id, customer_id, source_document_id, chain_id, revision,
+                            state, gst, contact, comments, commercial_comments, issued_at)
+SELECT 100 + seq, 100 + seq * 2, 101 + seq * 2 * 7 % @customers, NULL, 100 + seq, seq % 3,
+       IF(seq % 4 = 0, 'draft', 'issued'), IF(seq * 2 % 20 = 0, 0, 1), '', '', '',
+       IF(seq % 4 = 0, NULL, @now - INTERVAL ROUND((100 + @documents - seq) * @document_seconds) SECOND)
+FROM seq_1_to_10000000 WHERE seq <= @documents;
 
 -- Six line items per document, the odd one an option or priced "POA".
 INSERT INTO line_items (id, item_number, `option`, quantity, title, description, document_id, product_id,
@@ -173,7 +195,7 @@ SELECT 100 + seq, 1 + (seq - 1) % 6, IF((seq - 1) % 6 = 5, 1, 0),
        IF(seq % 17 = 0, NULL, (100 + seq % 5000) * 0.05 * (1 + seq % 4)),
        IF(seq % 17 = 0, NULL, (100 + seq % 5000) * (1 + seq % 4)),
        IF(seq % 17 = 0, NULL, (100 + seq % 5000) * 0.95 * (1 + seq % 4))
-FROM seq_1_to_60000;
+FROM seq_1_to_10000000 WHERE seq <= @documents * 6;
 
 INSERT INTO purchase_orders (id, issue_date, dispatch_date, date_arrived, title, principle_id, principle_reference,
                              document_id, currency_id, ordered_from, description, dispatch_by, deliver_to,

@@ -29,6 +29,13 @@ void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count) {
   WriteJSONText(w, 200, "{\"total\":" + std::to_string(count.value) + "}");
 }
 
+// A count of a search, which stops past kCountBound rows: beyond it the
+// reply says so ({"total":10000,"more":true}) and the pager "more than 10,000".
+void WriteSearchCount(http::ResponseWriter& w, const Result<int32_t>& count) {
+  if (!count.error.ok() || count.value <= kCountBound) return WriteCount(w, count);
+  WriteJSONText(w, 200, "{\"total\":" + std::to_string(kCountBound) + ",\"more\":true}");
+}
+
 }  // namespace
 
 // The file is read whole into memory and the cursor closed before anything
@@ -86,18 +93,26 @@ void ListToolsHandler::Count(http::Request& req, http::ResponseWriter& w) {
   std::string_view list = req.Var("list");
   const Context& ctx = req.context();
   if (list == "enquiries") {
-    if (AsksForEnquiryView(req)) return WriteCount(w, views_.CountEnquiries(ctx, ReadEnquiryView(req)));
+    if (AsksForEnquiryView(req)) {
+      EnquiryView view = ReadEnquiryView(req);
+      auto count = views_.CountEnquiries(ctx, view);
+      return CountIsBounded(view) ? WriteSearchCount(w, count) : WriteCount(w, count);
+    }
     std::string search = http::QueryValue(req, "search");
-    if (!search.empty()) return WriteCount(w, counts_.CountSearchEnquiries(ctx, search));
+    if (!search.empty()) return WriteSearchCount(w, counts_.CountSearchEnquiries(ctx, search));
     return WriteCount(w, counts_.CountEnquiries(ctx, ArchivedView(req)));
   }
   if (list == "customers") {
     std::string search = http::QueryValue(req, "search");
-    if (!search.empty()) return WriteCount(w, counts_.CountSearchCustomers(ctx, search));
+    if (!search.empty()) return WriteSearchCount(w, counts_.CountSearchCustomers(ctx, search));
     return WriteCount(w, counts_.CountCustomers(ctx));
   }
   if (list == "documents") {
-    if (AsksForDocumentView(req)) return WriteCount(w, views_.CountDocuments(ctx, ReadDocumentView(req)));
+    if (AsksForDocumentView(req)) {
+      DocumentView view = ReadDocumentView(req);
+      auto count = views_.CountDocuments(ctx, view);
+      return CountIsBounded(view) ? WriteSearchCount(w, count) : WriteCount(w, count);
+    }
     std::string type = http::QueryValue(req, "type");
     if (!type.empty()) return WriteCount(w, counts_.CountDocumentsByType(ctx, type));
     return WriteCount(w, counts_.CountDocuments(ctx));

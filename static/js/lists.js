@@ -95,7 +95,11 @@
     if (countCache[key] !== undefined) return Promise.resolve(countCache[key]);
     return fetch("/counts/" + cfg("list") + (key ? "?" + key : ""))
       .then(function (r) { return r.ok ? r.json() : null; })
-      .then(function (j) { countCache[key] = j ? j.total : null; return countCache[key]; })
+      .then(function (j) {
+        // A search's count stops past a bound ({"total": 10000, "more": true}).
+        countCache[key] = j ? (j.more ? { atLeast: j.total } : j.total) : null;
+        return countCache[key];
+      })
       .catch(function () { return null; });
   }
 
@@ -142,6 +146,18 @@
     var noun = cfg("noun") || "rows";
     fetchCount(params).then(function (total) {
       if (total === null || !nav.isConnected) return;
+      if (typeof total === "object") {
+        // More rows than were counted: say so, and keep the server's pager,
+        // which knows whether a next page exists.
+        var more = document.createElement("p");
+        more.className = "pager-summary has-text-grey is-size-7";
+        more.setAttribute("data-pager-summary", "");
+        more.textContent = "Page " + page + " · more than " + total.atLeast.toLocaleString("en-AU") + " " + noun;
+        nav.parentNode.insertBefore(more, nav);
+        var stale = block.querySelectorAll("[data-pager-summary]");
+        for (var k = 0; k < stale.length - 1; k++) stale[k].remove();
+        return;
+      }
       var size = parseInt(cfg("page-size"), 10) || 20;
       var pages = Math.max(1, Math.ceil(total / size));
       nav.textContent = "";

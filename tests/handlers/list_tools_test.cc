@@ -169,5 +169,38 @@ TEST_F(ListToolsTest, CountsAgreeWithTheLists) {
   ExpectTextError(Call("GET", "/export/widgets.csv"), 404, "No such export");
 }
 
+// A search's count reads the rows' text, so it stops past 10,000 rows and
+// says there are more; a count that an index or the kept totals serve stays
+// exact at any size, and a search with fewer rows than the bound is exact.
+TEST_F(ListToolsTest, SearchCountsStopPastTenThousandAndSaySo) {
+  db_->Exec(
+      "INSERT INTO enquiries (created, title, user_id, customer_id, contact_user_id, comments, archived) "
+      "SELECT NOW(), IF(seq <= 10001, 'Boiler feed pump', 'Boiler seals'), 1, 1, 10, '', 0 "
+      "FROM seq_1_to_10050;"
+      "INSERT INTO documents (type, created, user_id, kez_reference, pdf_created_at, email_sent_at) "
+      "SELECT 'quote', NOW(), 1, CONCAT('Q-', seq), NOW(), NOW() FROM seq_1_to_10001;");
+  struct Case {
+    const char* target;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"/counts/enquiries", "{\"total\":10050}\n"},
+      {"/counts/enquiries?search=pump", "{\"total\":10000,\"more\":true}\n"},
+      {"/counts/enquiries?search=seals", "{\"total\":49}\n"},
+      {"/counts/enquiries?search=boiler&sort=title", "{\"total\":10000,\"more\":true}\n"},
+      {"/counts/enquiries?customer=river", "{\"total\":10000,\"more\":true}\n"},
+      {"/counts/enquiries?sort=title", "{\"total\":10050}\n"},
+      {"/counts/documents", "{\"total\":10001}\n"},
+      {"/counts/documents?type=quote", "{\"total\":10001}\n"},
+      {"/counts/documents?search=Q-", "{\"total\":10000,\"more\":true}\n"},
+      {"/counts/documents?search=Q-1000", "{\"total\":3}\n"},  // Q-1000, Q-10000, Q-10001
+  };
+  for (const Case& c : cases) {
+    HttpReply r = Call("GET", c.target);
+    EXPECT_EQ(r.status, 200) << c.target;
+    EXPECT_EQ(r.body, c.body) << c.target;
+  }
+}
+
 }  // namespace
 }  // namespace kez

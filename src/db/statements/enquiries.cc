@@ -48,6 +48,12 @@ LEFT JOIN countries co ON e.country_id = co.id
 WHERE e.id = ?
 )sql";
 
+// The three lists below pick the page's ids first (from the (archived, id)
+// index, or with only the joins the search names) and join the other tables
+// for those rows alone; joining every row only for OFFSET to throw it away
+// made a deep page cost ten times page one. Their rows and order are the
+// plain single-join form's: tests/db/statements/deep_pages_test.cc holds
+// that form and compares the two over an office with ties.
 constexpr std::string_view kListEnquiries = R"sql(-- name: ListEnquiries :many
 SELECT e.id, e.created, e.submitted, e.title, e.user_id, e.customer_id, e.contact_id, e.contact_user_id, e.state_id, e.country_id, e.principle_id, e.status_id, e.comments, e.principle_code, e.gst, e.billing_address_id, e.shipping_address_id, e.posted, e.email_count, e.invoice_count, e.job_count, e.quote_count, e.archived, 
        u.first_name as user_first_name, 
@@ -63,15 +69,14 @@ SELECT e.id, e.created, e.submitted, e.title, e.user_id, e.customer_id, e.contac
        s.name as status_name,
        p.name as principle_name,
        p.short_name as principle_short_name
-FROM enquiries e
+FROM (SELECT id FROM enquiries WHERE archived = 0 ORDER BY id DESC LIMIT ? OFFSET ?) page
+JOIN enquiries e ON e.id = page.id
 LEFT JOIN users u ON e.user_id = u.id
 LEFT JOIN customers c ON e.customer_id = c.id
 LEFT JOIN users contact ON e.contact_user_id = contact.id
 LEFT JOIN statuses s ON e.status_id = s.id
 LEFT JOIN principles p ON e.principle_id = p.id
-WHERE e.archived = 0
 ORDER BY e.id DESC
-LIMIT ? OFFSET ?
 )sql";
 
 constexpr std::string_view kListArchivedEnquiries = R"sql(-- name: ListArchivedEnquiries :many
@@ -84,15 +89,14 @@ SELECT e.id, e.created, e.submitted, e.title, e.user_id, e.customer_id, e.contac
        s.name as status_name,
        p.name as principle_name,
        p.short_name as principle_short_name
-FROM enquiries e
+FROM (SELECT id FROM enquiries WHERE archived = 1 ORDER BY id DESC LIMIT ? OFFSET ?) page
+JOIN enquiries e ON e.id = page.id
 LEFT JOIN users u ON e.user_id = u.id
 LEFT JOIN customers c ON e.customer_id = c.id
 LEFT JOIN users contact ON e.contact_user_id = contact.id
 LEFT JOIN statuses s ON e.status_id = s.id
 LEFT JOIN principles p ON e.principle_id = p.id
-WHERE e.archived = 1
 ORDER BY e.id DESC
-LIMIT ? OFFSET ?
 )sql";
 
 constexpr std::string_view kSearchEnquiries = R"sql(-- name: SearchEnquiries :many
@@ -105,20 +109,25 @@ SELECT e.id, e.created, e.submitted, e.title, e.user_id, e.customer_id, e.contac
        s.name as status_name,
        p.name as principle_name,
        p.short_name as principle_short_name
-FROM enquiries e
+FROM (SELECT e.id
+      FROM enquiries e
+      LEFT JOIN customers c ON e.customer_id = c.id
+      LEFT JOIN users contact ON e.contact_user_id = contact.id
+      WHERE e.archived = 0
+      AND (
+          e.title LIKE CONCAT('%', ?, '%') OR
+          c.name LIKE CONCAT('%', ?, '%') OR
+          CONCAT(contact.first_name, ' ', contact.last_name) LIKE CONCAT('%', ?, '%')
+      )
+      ORDER BY e.id DESC
+      LIMIT ? OFFSET ?) page
+JOIN enquiries e ON e.id = page.id
 LEFT JOIN users u ON e.user_id = u.id
 LEFT JOIN customers c ON e.customer_id = c.id
 LEFT JOIN users contact ON e.contact_user_id = contact.id
 LEFT JOIN statuses s ON e.status_id = s.id
 LEFT JOIN principles p ON e.principle_id = p.id
-WHERE e.archived = 0
-AND (
-    e.title LIKE CONCAT('%', ?, '%') OR
-    c.name LIKE CONCAT('%', ?, '%') OR
-    CONCAT(contact.first_name, ' ', contact.last_name) LIKE CONCAT('%', ?, '%')
-)
 ORDER BY e.id DESC
-LIMIT ? OFFSET ?
 )sql";
 
 constexpr std::string_view kUpdateEnquiry = R"sql(-- name: UpdateEnquiry :exec

@@ -5,13 +5,19 @@
 namespace kez {
 namespace {
 
+static_assert(kCountBound == 10000, "the searches' counts below stop at 10,001 rows");
+
+// The whole lists' totals are kept in list_totals by triggers (migration
+// list_totals): one row read instead of a million index entries counted.
+// tests/db/statements/list_totals_test.cc holds the COUNT(*) each must equal.
 constexpr std::string_view kCountEnquiries = R"sql(-- name: CountEnquiries :one
-SELECT COUNT(*) FROM enquiries e WHERE e.archived = ?
+SELECT COALESCE((SELECT total FROM list_totals WHERE list = 'enquiries' AND part = ?), 0)
 )sql";
 
 // The joins and conditions of the enquiry search, so that both agree.
 constexpr std::string_view kCountSearchEnquiries = R"sql(-- name: CountSearchEnquiries :one
-SELECT COUNT(*)
+SELECT COUNT(*) FROM (
+SELECT 1
 FROM enquiries e
 LEFT JOIN customers c ON e.customer_id = c.id
 LEFT JOIN users contact ON e.contact_user_id = contact.id
@@ -21,6 +27,7 @@ AND (
     c.name LIKE CONCAT('%', ?, '%') OR
     CONCAT(contact.first_name, ' ', contact.last_name) LIKE CONCAT('%', ?, '%')
 )
+LIMIT 10001) found
 )sql";
 
 constexpr std::string_view kCountCustomers = R"sql(-- name: CountCustomers :one
@@ -28,17 +35,19 @@ SELECT COUNT(*) FROM customers
 )sql";
 
 constexpr std::string_view kCountSearchCustomers = R"sql(-- name: CountSearchCustomers :one
-SELECT COUNT(*) FROM customers
+SELECT COUNT(*) FROM (
+SELECT 1 FROM customers
 WHERE name LIKE CONCAT('%', ?, '%')
    OR trading_name LIKE CONCAT('%', ?, '%')
+LIMIT 10001) found
 )sql";
 
 constexpr std::string_view kCountDocuments = R"sql(-- name: CountDocuments :one
-SELECT COUNT(*) FROM documents
+SELECT CAST(COALESCE(SUM(total), 0) AS SIGNED) FROM list_totals WHERE list = 'documents'
 )sql";
 
 constexpr std::string_view kCountDocumentsByType = R"sql(-- name: CountDocumentsByType :one
-SELECT COUNT(*) FROM documents WHERE type = ?
+SELECT COALESCE((SELECT total FROM list_totals WHERE list = 'documents' AND part = ? AND part <> ''), 0)
 )sql";
 
 constexpr std::string_view kCountProducts = R"sql(-- name: CountProducts :one
@@ -60,8 +69,9 @@ SELECT COUNT(*) FROM purchase_orders WHERE title LIKE CONCAT('%', ?, '%')
 }  // namespace
 
 Result<int32_t> ListCounts::CountEnquiries(const Context& ctx, bool archived) const {
-  int32_t flag = archived ? 1 : 0;
-  return runner::OneValue<int32_t>(*db_, ctx, kCountEnquiries, runner::Args(flag));
+  // The part is the archived flag as text, as the triggers store it.
+  std::string part = archived ? "1" : "0";
+  return runner::OneValue<int32_t>(*db_, ctx, kCountEnquiries, runner::Args(part));
 }
 
 Result<int32_t> ListCounts::CountSearchEnquiries(const Context& ctx, std::string_view text) const {

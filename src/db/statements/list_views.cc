@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "db/statements/list_counts.h"
 #include "db/statements/runner.h"
 
 namespace kez {
@@ -63,8 +64,15 @@ SELECT d.id, d.type, d.created, d.kez_reference, d.revision,
                  ORDER BY pf.created DESC LIMIT 1)) AS pdf_file
 )sql";
 
-constexpr std::string_view kDocumentViewCount =
-    "-- name: CountDocumentView :one\nSELECT COUNT(*)\nFROM documents d\n";
+// The count of the rows that `from` (its FROM, joins and WHERE) names. When
+// the conditions look for a part of a word in the rows' text, no index
+// serves them and every row is read: the count then stops after
+// kCountBound + 1 rows.
+std::string CountQuery(std::string_view name, const std::string& from, bool reads_text) {
+  std::string head = "-- name: " + std::string(name) + " :one\nSELECT COUNT(*)\n";
+  if (!reads_text) return head + from;
+  return head + "FROM (SELECT 1\n" + from + "LIMIT " + std::to_string(kCountBound + 1) + ") found\n";
+}
 
 struct SortColumn {
   std::string_view key;
@@ -117,6 +125,10 @@ void AddDates(std::string_view column, const std::string& from, const std::strin
 }
 
 }  // namespace
+
+bool CountIsBounded(const EnquiryView& view) { return !view.search.empty() || !view.customer.empty(); }
+
+bool CountIsBounded(const DocumentView& view) { return !view.search.empty() || !view.customer.empty(); }
 
 void ViewCondition::Add(std::string_view sql_condition) {
   where.append(where.empty() ? "WHERE " : "AND ").append(sql_condition).append("\n");
@@ -204,8 +216,8 @@ Result<int32_t> ListViews::CountEnquiries(const Context& ctx, const EnquiryView&
   EnquiryCondition(view, &c);
   std::string from =
       c.page_from.empty() ? "FROM enquiries e\n" + std::string(kEnquiryViewJoins) : c.page_from;
-  std::string query = "-- name: CountEnquiryView :one\nSELECT COUNT(*)\n" + from + c.where;
-  return runner::OneValue<int32_t>(*db_, ctx, query, c.args);
+  return runner::OneValue<int32_t>(
+      *db_, ctx, CountQuery("CountEnquiryView", from + c.where, CountIsBounded(view)), c.args);
 }
 
 Result<std::vector<DocumentListRow>> ListViews::Documents(const Context& ctx, const DocumentView& view,
@@ -224,8 +236,9 @@ Result<std::vector<DocumentListRow>> ListViews::Documents(const Context& ctx, co
 Result<int32_t> ListViews::CountDocuments(const Context& ctx, const DocumentView& view) const {
   ViewCondition c;
   DocumentCondition(view, &c);
-  std::string query = std::string(kDocumentViewCount) + std::string(kDocumentViewJoins) + c.where;
-  return runner::OneValue<int32_t>(*db_, ctx, query, c.args);
+  std::string from = "FROM documents d\n" + std::string(kDocumentViewJoins) + c.where;
+  return runner::OneValue<int32_t>(*db_, ctx, CountQuery("CountDocumentView", from, CountIsBounded(view)),
+                                   c.args);
 }
 
 }  // namespace kez

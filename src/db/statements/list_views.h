@@ -81,6 +81,11 @@ struct ViewCondition {
 extern const std::string_view kEnquiryViewJoins;
 extern const std::string_view kDocumentViewJoins;
 
+// Whether the view looks for a part of a word in the rows' text: no index
+// serves that, so its count stops past kCountBound rows (list_counts.h).
+bool CountIsBounded(const EnquiryView& view);
+bool CountIsBounded(const DocumentView& view);
+
 void EnquiryCondition(const EnquiryView& view, ViewCondition* out);
 void DocumentCondition(const DocumentView& view, ViewCondition* out);
 
