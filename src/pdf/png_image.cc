@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,9 +98,14 @@ Result<PngImage> ReadPng(const std::string& path) {
 Result<std::shared_ptr<const PngImage>> ReadPngOnce(const std::string& path) {
   static std::mutex mu;
   static std::map<std::string, std::shared_ptr<const PngImage>, std::less<>> cache;
+  // Kept by the whole path: a relative one names another file once the
+  // working directory changes.
+  std::error_code ec;
+  const std::string key = std::filesystem::absolute(path, ec).string();
+  if (ec) return {nullptr, Error(path + ": " + ec.message())};
   {
     std::lock_guard lock(mu);
-    if (auto it = cache.find(path); it != cache.end()) return {it->second, {}};
+    if (auto it = cache.find(key); it != cache.end()) return {it->second, {}};
   }
   // Decoded outside the lock: two first requests may both decode, and the
   // first result kept is the one every caller gets.
@@ -107,7 +113,7 @@ Result<std::shared_ptr<const PngImage>> ReadPngOnce(const std::string& path) {
   if (!err.ok()) return {nullptr, err};
   auto image = std::make_shared<const PngImage>(std::move(png));
   std::lock_guard lock(mu);
-  return {cache.emplace(path, std::move(image)).first->second, {}};
+  return {cache.emplace(key, std::move(image)).first->second, {}};
 }
 
 }  // namespace kez::pdf
