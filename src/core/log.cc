@@ -55,11 +55,16 @@ void Log(std::string_view message) { Log(LogLevel::kInfo, message); }
 void Log(LogLevel level, std::string_view message) {
   static std::mutex mu;
   static const bool kJournal = StderrIsJournal();
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
+  // The stamp changes once a second; each thread formats it only then (an
+  // access log writes a line for every request).
+  thread_local std::time_t stamped_at = -1;
+  thread_local char stamp[32];
+  if (std::time_t now = std::time(nullptr); now != stamped_at) {
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
+    stamped_at = now;
+  }
   std::string line;
   if (kJournal) {
     line += '<';

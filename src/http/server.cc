@@ -5,6 +5,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -23,6 +24,15 @@ namespace {
 // closed, how long their handlers get to notice and return.
 constexpr auto kAfterCutShort = std::chrono::seconds(3);
 
+// One event loop per I/O thread: a connection lives on one loop, so its
+// reads, writes and replies never wake another I/O thread, and each loop
+// runs without the locking that a loop shared by threads needs.
+std::vector<std::unique_ptr<net::io_context>> MakeLoops(int threads) {
+  std::vector<std::unique_ptr<net::io_context>> loops;
+  for (int i = 0; i < std::max(threads, 1); ++i) loops.push_back(std::make_unique<net::io_context>(1));
+  return loops;
+}
+
 }  // namespace
 
 class Server::Impl {
@@ -30,6 +40,8 @@ class Server::Impl {
   Impl(const Router& router, ServerOptions options)
       : router_(router),
         options_(std::move(options)),
+        loops_(MakeLoops(options_.io_threads)),
+        ioc_(*loops_.front()),
         acceptor_(ioc_),
         stop_timer_(ioc_),
         workers_(options_.workers, options_.log) {  // options itself was moved from
@@ -110,11 +122,12 @@ class Server::Impl {
   void Run() {
     // Kept until Stop or the end of a shutdown: a handler on a worker may
     // still need the I/O threads when they have nothing else to do.
-    auto work = net::make_work_guard(ioc_);
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> work;
+    for (auto& loop : loops_) work.push_back(net::make_work_guard(*loop));
     Accept();
     std::vector<std::thread> threads;
-    for (int i = 1; i < options_.io_threads; ++i) threads.emplace_back([this] { RunLoop(); });
-    RunLoop();
+    for (size_t i = 1; i < loops_.size(); ++i) threads.emplace_back([this, i] { RunLoop(*loops_[i]); });
+    RunLoop(ioc_);
     for (auto& t : threads) t.join();
     // The last reply can go out while its worker is still winding the task
     // down; give it a moment so that "idle" means idle once Run returns.
@@ -125,7 +138,7 @@ class Server::Impl {
     shared_.on_last_session = nullptr;
   }
 
-  void Stop() { ioc_.stop(); }
+  void Stop() { StopLoops(); }
 
   void Shutdown() {
     net::post(ioc_, [this] {
@@ -134,8 +147,8 @@ class Server::Impl {
       acceptor_.close(ignored);
       {
         std::lock_guard lock(shared_.mu);
-        shared_.on_last_session = [this] { ioc_.stop(); };
-        if (shared_.sessions.empty()) return ioc_.stop();
+        shared_.on_last_session = [this] { StopLoops(); };
+        if (shared_.sessions.empty()) return StopLoops();
       }
       for (auto& s : shared_.Live()) s->OnStop();
       stop_timer_.expires_after(options_.shutdown_timeout);
@@ -146,7 +159,7 @@ class Server::Impl {
         for (auto& s : busy) s->CutShort();
         stop_timer_.expires_after(kAfterCutShort);
         stop_timer_.async_wait([this](beast::error_code ec) {
-          if (!ec) ioc_.stop();
+          if (!ec) StopLoops();
         });
       });
     });
@@ -160,10 +173,10 @@ class Server::Impl {
   // Runs the I/O loop. An exception that escapes a completion handler has
   // already unwound that handler, dropping its connection (nothing else
   // refers to it); it is logged and the loop goes on with the others.
-  void RunLoop() {
+  void RunLoop(net::io_context& loop) {
     for (;;) {
       try {
-        ioc_.run();
+        loop.run();
         return;
       } catch (const std::exception& e) {
         shared_.Log(std::string("http: a connection was dropped after an unexpected failure: ") + e.what());
@@ -173,8 +186,14 @@ class Server::Impl {
     }
   }
 
+  void StopLoops() {
+    for (auto& loop : loops_) loop->stop();
+  }
+
   void Accept() {
-    acceptor_.async_accept(net::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
+    // Connections are dealt to the loops in turn.
+    net::io_context& loop = *loops_[next_loop_++ % loops_.size()];
+    acceptor_.async_accept(net::make_strand(loop), [this](beast::error_code ec, tcp::socket socket) {
       if (ec) {
         if (ec == net::error::operation_aborted || shared_.stopping) return;
         // Out of descriptors and similar troubles pass; try again shortly.
@@ -206,13 +225,17 @@ class Server::Impl {
   ServerShared shared_;
   const Router& router_;
   ServerOptions options_;
-  net::io_context ioc_;
+  std::vector<std::unique_ptr<net::io_context>> loops_;
+  // The first loop: it also accepts, and runs the shutdown's steps.
+  net::io_context& ioc_;
   tcp::acceptor acceptor_;
   net::steady_timer stop_timer_;
   std::atomic<int> cut_short_{0};
   // When the connection cap was last logged; only the accept chain, one
   // completion at a time, touches it.
   std::chrono::steady_clock::time_point cap_logged_at_{};
+  // The loop the next connection goes to; only the accept chain touches it.
+  size_t next_loop_ = 0;
   WorkerPool workers_;
 };
 

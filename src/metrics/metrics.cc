@@ -8,9 +8,12 @@
 #include <prometheus/text_serializer.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace kez::metrics {
@@ -33,6 +36,20 @@ std::string StatusText(int status) { return std::to_string(status); }
 prometheus::Histogram::BucketBoundaries LatencyBuckets() {
   return {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10};
 }
+
+// The series one request updates, found once per route, method and status.
+struct RequestSeries {
+  prometheus::Counter* requests = nullptr;
+  prometheus::Histogram* latency = nullptr;
+  prometheus::Counter* pdfs = nullptr;  // null for routes that make no PDF
+  prometheus::Histogram* pdf_seconds = nullptr;
+};
+
+// Lets a std::string_view look up a std::string key without a copy.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
 
 }  // namespace
 
@@ -98,6 +115,10 @@ struct Metrics::Impl {
   prometheus::Gauge& waiting_gauge = waiting.Add({});
   prometheus::Counter& errors_counter = statement_errors.Add({});
   prometheus::Gauge& up_gauge = up.Add({});
+  // Every request used to build the label sets and look them up in the
+  // families; the series are looked up once and kept here instead.
+  std::mutex series_mu;
+  std::unordered_map<std::string, RequestSeries, KeyHash, std::equal_to<>> series;
   // The statement-error count is read from the pool: the counter follows it.
   mutable std::mutex scrape_mu;
   mutable double errors_seen = 0;
@@ -107,19 +128,45 @@ Metrics::Metrics() : impl_(std::make_unique<Impl>()) {}
 Metrics::~Metrics() = default;
 
 void Metrics::CountRequest(const RequestFacts& f) {
-  const std::string route = f.route.empty() ? std::string("unmatched") : std::string(f.route);
-  const std::string method(f.method.empty() ? std::string_view("unknown") : f.method);
-  const std::string status = StatusText(f.status);
-  impl_->requests.Add({{"route", route}, {"method", method}, {"status", status}}).Increment();
-  impl_->latency.Add({{"route", route}}, LatencyBuckets()).Observe(f.seconds);
+  const std::string_view route = f.route.empty() ? std::string_view("unmatched") : f.route;
+  const std::string_view method = f.method.empty() ? std::string_view("unknown") : f.method;
+  // The key reuses its thread's buffer: no allocation once it has grown.
+  thread_local std::string key;
+  key.assign(route);
+  key.push_back('\n');
+  key.append(method);
+  key.push_back('\n');
+  key.append(std::to_string(f.status));
+  RequestSeries found;
+  {
+    std::lock_guard lock(impl_->series_mu);
+    auto it = impl_->series.find(std::string_view(key));
+    if (it == impl_->series.end()) {
+      // Family::Add returns the series that the labels name, made on first
+      // use; it lives as long as the family.
+      const std::string r(route);
+      const std::string status = StatusText(f.status);
+      RequestSeries s;
+      s.requests = &impl_->requests.Add({{"route", r}, {"method", std::string(method)}, {"status", status}});
+      s.latency = &impl_->latency.Add({{"route", r}}, LatencyBuckets());
+      if (In(f.route, kPdfRoutes)) {
+        s.pdfs = &impl_->pdfs.Add({{"route", r}, {"status", status}});
+        s.pdf_seconds = &impl_->pdf_seconds.Add({{"route", r}}, LatencyBuckets());
+      }
+      it = impl_->series.emplace(key, s).first;
+    }
+    found = it->second;
+  }
+  found.requests->Increment();
+  found.latency->Observe(f.seconds);
   impl_->in_counter.Increment(static_cast<double>(f.bytes_in));
   impl_->out_counter.Increment(static_cast<double>(f.bytes_out));
   if (In(f.route, kUploadRoutes) && f.method == "POST") {
     impl_->upload_counter.Increment(static_cast<double>(f.bytes_in));
   }
-  if (In(f.route, kPdfRoutes)) {
-    impl_->pdfs.Add({{"route", route}, {"status", status}}).Increment();
-    impl_->pdf_seconds.Add({{"route", route}}, LatencyBuckets()).Observe(f.seconds);
+  if (found.pdfs != nullptr) {
+    found.pdfs->Increment();
+    found.pdf_seconds->Observe(f.seconds);
   }
 }
 

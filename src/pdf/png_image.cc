@@ -6,7 +6,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace kez::pdf {
 namespace {
@@ -90,6 +93,27 @@ Result<PngImage> ReadPng(const std::string& path) {
     for (size_t i = 0; i < pixels; ++i) image.alpha[i] = state.rgba[i * 4 + 3];
   }
   return {std::move(image), Error()};
+}
+
+Result<std::shared_ptr<const PngImage>> ReadPngOnce(const std::string& path) {
+  static std::mutex mu;
+  static std::map<std::string, std::shared_ptr<const PngImage>, std::less<>> cache;
+  // Kept by the whole path: a relative one names another file once the
+  // working directory changes.
+  std::error_code ec;
+  const std::string key = std::filesystem::absolute(path, ec).string();
+  if (ec) return {nullptr, Error(path + ": " + ec.message())};
+  {
+    std::lock_guard lock(mu);
+    if (auto it = cache.find(key); it != cache.end()) return {it->second, {}};
+  }
+  // Decoded outside the lock: two first requests may both decode, and the
+  // first result kept is the one every caller gets.
+  auto [png, err] = ReadPng(path);
+  if (!err.ok()) return {nullptr, err};
+  auto image = std::make_shared<const PngImage>(std::move(png));
+  std::lock_guard lock(mu);
+  return {cache.emplace(key, std::move(image)).first->second, {}};
 }
 
 }  // namespace kez::pdf

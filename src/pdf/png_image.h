@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,12 @@ struct PngImage {
 // The file is read as PNG whatever its name. Images beyond 100 million
 // pixels are refused rather than allocated.
 Result<PngImage> ReadPng(const std::string& path);
+
+// ReadPng once per path for the life of the process: the letterhead's logo
+// is drawn on every printed document, and decoding it is much of a short
+// document's cost. The images handed out are never changed. A path that
+// failed is tried again on the next call, so a file put in place later is
+// picked up.
+Result<std::shared_ptr<const PngImage>> ReadPngOnce(const std::string& path);
 
 }  // namespace kez::pdf

@@ -258,8 +258,9 @@ void Writer::Line(double x1, double y1, double x2, double y2) {
 
 void Writer::Image(const std::string& path, double x, double y, double h, std::string_view link) {
   if (!Drawable()) return;
-  auto [png, err] = ReadPng(path);
+  auto [decoded, err] = ReadPngOnce(path);
   if (!err.ok()) return Fail(err);
+  const PngImage& png = *decoded;
   HPDF_Image image =
       HPDF_LoadRawImageFromMem(doc_, png.rgb.data(), png.width, png.height, HPDF_CS_DEVICE_RGB, 8);
   if (image == nullptr) return;

@@ -50,6 +50,51 @@ TEST(CsvField, EncodesEachKindOfValue) {
   }
 }
 
+// The scan for bytes that need quoting reads eight bytes at a time; each such
+// byte must be found at every place in a word and in the tail after the last
+// whole word, and bytes close to them (high bits, other controls) must not
+// pass for them.
+TEST(CsvField, FindsEveryQuotingByteWhereverItSits) {
+  for (char special : {',', '"', '\r', '\n'}) {
+    for (size_t len : {1u, 7u, 8u, 9u, 16u, 23u}) {
+      for (size_t at = 0; at < len; ++at) {
+        std::string value(len, 'a');
+        value[at] = special;
+        std::string want = "\"";
+        for (char c : value) {
+          want.push_back(c);
+          if (c == '"') want.push_back('"');
+        }
+        want.push_back('"');
+        if (at == 0 && special == '\r') want.insert(1, "'");  // also formula-looking
+        std::string out;
+        AppendField(&out, value);
+        EXPECT_EQ(out, want) << "byte " << static_cast<int>(special) << " at " << at << " of " << len;
+      }
+    }
+  }
+  const FieldCase near_misses[] = {
+      {"bytes one off the specials",
+       "x+-!#\x0b\x0c\x0e\t"
+       "abc",
+       Kind::kText,
+       "x+-!#\x0b\x0c\x0e\t"
+       "abc"},
+      {"high bytes that end in a comma's low bits", "\xAC\xA2\x8D\x8A\xAC\xA2\x8D\x8A\xAC", Kind::kText,
+       "\xAC\xA2\x8D\x8A\xAC\xA2\x8D\x8A\xAC"},
+      {"long UTF-8 text", "Überdruckventil für Kühlwasser, Größe 2", Kind::kText,
+       "\"Überdruckventil für Kühlwasser, Größe 2\""},
+      {"quotes at both ends and doubled runs", "\"\"x\"\"", Kind::kText, "\"\"\"\"\"x\"\"\"\"\""},
+      {"only a quote", "\"", Kind::kText, "\"\"\"\""},
+      {"NUL bytes pass as they are", std::string("a\0b", 3), Kind::kText, std::string("a\0b", 3)},
+  };
+  for (const FieldCase& c : near_misses) {
+    std::string out;
+    AppendField(&out, c.value, c.kind);
+    EXPECT_EQ(out, c.want) << c.name;
+  }
+}
+
 TEST(CsvField, PlainNumbers) {
   for (const char* yes : {"0", "-0", "17", "-17", "3.25", "-0.5"}) EXPECT_TRUE(IsPlainNumber(yes)) << yes;
   for (const char* no : {"", "-", ".5", "5.", "1.2.3", "+5", "1e3", " 5", "5 ", "--5", "0x10"}) {

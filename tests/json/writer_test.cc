@@ -70,6 +70,51 @@ TEST(WriterTest, Strings) {
   }
 }
 
+// Plain text is scanned sixteen, then eight bytes at a time: each kind of
+// byte that must be escaped (or kept whole, or replaced) is tried at every
+// place of a text longer than two blocks, so it sits at the start, inside and
+// at the end of a block and in the tail after the last whole block.
+TEST(WriterTest, EscapesWhereverTheByteSitsInTheScan) {
+  struct Case {
+    std::string bytes, want;
+  } cases[] = {
+      {"\"", R"(\")"},
+      {"\\", R"(\\)"},
+      {"<", R"(\u003c)"},
+      {">", R"(\u003e)"},
+      {"&", R"(\u0026)"},
+      {std::string(1, '\0'), R"(\u0000)"},
+      {"\x1f", R"(\u001f)"},
+      {"\n", R"(\n)"},
+      {"\x7f", "\x7f"},                          // DEL is printable to JSON
+      {"\xc3\xbc", "\xc3\xbc"},                  // ü: kept whole, even across a block's edge
+      {"\xf0\x9f\x99\x82", "\xf0\x9f\x99\x82"},  // a four-byte character
+      {"\xe2\x80\xa9", R"(\u2029)"},
+      {"\x80", R"(\ufffd)"},  // a lone continuation byte
+      {"\xc3", R"(\ufffd)"},  // a sequence cut short by plain text
+      {"\xff", R"(\ufffd)"},
+  };
+  for (const Case& c : cases) {
+    for (size_t at = 0; at <= 40; ++at) {
+      const std::string before(at, 'a');
+      const std::string after(40 - at, 'z');
+      std::string out;
+      AppendString(before + c.bytes + after, &out);
+      EXPECT_EQ(out, "\"" + before + c.want + after + "\"") << "bytes " << c.want << " after " << at;
+    }
+  }
+  // Text made only of bytes to escape, and long text with nothing to escape.
+  std::string out;
+  AppendString(std::string(33, '"'), &out);
+  std::string want = "\"";
+  for (int i = 0; i < 33; ++i) want += "\\\"";
+  EXPECT_EQ(out, want + "\"");
+  const std::string plain(100000, 'x');
+  out.clear();
+  AppendString(plain, &out);
+  EXPECT_EQ(out, "\"" + plain + "\"");
+}
+
 TEST(WriterTest, TimestampsTrimTheirFraction) {
   struct Case {
     Timestamp t;
