@@ -44,7 +44,7 @@ TEST_F(ChangeHistoryTest, EveryTableIsRecordedOrNamedAsNoRecord) {
   // Tables that hold no record of the business: sign-in's own bookkeeping,
   // the number counters (each number shows on its document), the lists'
   // kept totals, the migrations and the history itself.
-  const std::set<std::string> not_records{"account_sessions", "sign_in_failures", "document_series",
+  const std::set<std::string> not_records{"account_sessions", "sign_in_failures",  "document_series",
                                           "list_totals",      "schema_migrations", "change_history"};
   std::set<std::string> recorded;
   for (const RecordedTable& t : RecordedTables()) recorded.insert(std::string(t.name));
