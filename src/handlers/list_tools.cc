@@ -131,7 +131,10 @@ void ListToolsHandler::Count(http::Request& req, http::ResponseWriter& w) {
 }
 
 void ListToolsHandler::Export(http::Request& req, http::ResponseWriter& w) {
-  std::string_view file = req.Var("file");
+  ExportFile(req, w, req.Var("file"));
+}
+
+void ListToolsHandler::ExportFile(http::Request& req, http::ResponseWriter& w, std::string_view file) {
   const Context& ctx = req.context();
   if (file == "enquiries.csv") {
     if (AsksForEnquiryView(req)) {

@@ -34,6 +34,8 @@ class ListToolsHandler {
   // and the database let go before it is sent; a client that stops reading
   // is given up with a log line.
   void Export(http::Request& req, http::ResponseWriter& w);
+  // The same for a route of its own that names one file.
+  void ExportFile(http::Request& req, http::ResponseWriter& w, std::string_view file);
 
  private:
   const ListCounts& counts_;

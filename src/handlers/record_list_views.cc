@@ -61,6 +61,13 @@ void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count) {
   WriteJSONText(w, 200, "{\"total\":" + std::to_string(count.value) + "}");
 }
 
+// The search text: "search", or "q" as the product and purchase-order
+// addresses spelled it before these lists had filters.
+std::string SearchText(const http::Request& req) {
+  std::string search = http::QueryValue(req, "search");
+  return search.empty() ? http::QueryValue(req, "q") : search;
+}
+
 }  // namespace
 
 CustomerView ReadCustomerView(const http::Request& req) {
@@ -76,7 +83,7 @@ CustomerView ReadCustomerView(const http::Request& req) {
 
 ProductView ReadProductView(const http::Request& req) {
   ProductView v;
-  v.search = http::QueryValue(req, "search");
+  v.search = SearchText(req);
   v.principle_id = ReadId(req, "principle");
   v.stock = ReadChoice(req, "stock", {"yes", "no"});
   v.sort = http::QueryValue(req, "sort");
@@ -86,7 +93,7 @@ ProductView ReadProductView(const http::Request& req) {
 
 PurchaseOrderView ReadPurchaseOrderView(const http::Request& req) {
   PurchaseOrderView v;
-  v.search = http::QueryValue(req, "search");
+  v.search = SearchText(req);
   v.principle_id = ReadId(req, "principle");
   v.status = ReadChoice(req, "status", {"open", "dispatched", "arrived"});
   v.from = ReadDate(req, "from");

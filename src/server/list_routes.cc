@@ -30,7 +30,7 @@ void RegisterRecordListRoutes(http::Router& r, RecordListViewsHandler& views, Li
   // The plain file (and its search) stays as it was; a view gets its own.
   r.Handle("/export/customers.csv", get, [&views, &tools](http::Request& req, http::ResponseWriter& w) {
     if (AsksForCustomerView(req)) return views.ExportCustomers(req, w);
-    tools.Export(req, w);
+    tools.ExportFile(req, w, "customers.csv");
   });
 }
 
