@@ -18,7 +18,7 @@ async function summaryAfter(page, old) {
   await page.waitForFunction((o) => {
     const s = document.querySelector('[data-pager-summary]');
     return s && s.textContent.trim() !== o && !document.querySelector('.is-loading-list');
-  }, old);
+  }, old, { timeout: 45000 });  // a sanitized server on a busy machine takes its time
   return summary(page);
 }
 
