@@ -266,7 +266,7 @@ void SalePagesHandler::SaveLine(http::Request& req, http::ResponseWriter& w, boo
   if (problem.ok()) {
     w.header().Set("HX-Trigger", kLinesChanged);
     const LineItem& item = saved.value;
-    std::string done = "Line " + item.item_number;
+    std::string done = "Line " + ItemNumberAsTyped(item.item_number);
     if (!item.title.empty()) done += " “" + item.title + "”";
     done += editing ? " saved." : " added.";
     return WriteLines(req, w, *id, LinesReply::kTableAndBlankForm, done);

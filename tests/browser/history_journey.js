@@ -104,8 +104,8 @@ runJourney('history', async ({ page, shot, server }) => {
   // The address change is put back from the customer's panel.
   await page.goto(customerUrl);
   await entry(page, 'Kambalda East').getByRole('button', { name: 'Put back' }).click();
-  await page.waitForLoadState('load');
-  await page.locator('#addresses tr', { hasText: 'Site store' }).waitFor();
+  // The address list reloads once the change is back.
+  await page.locator('#addresses tr', { hasText: 'Site store' }).filter({ hasNotText: 'Kambalda East' }).waitFor();
   const store = await page.locator('#addresses tr', { hasText: 'Site store' }).innerText();
   expect(/Kambalda/.test(store) && !/Kambalda East/.test(store), `the address is as it was: ${store}`);
   const restored = entry(page, 'restored');

@@ -139,7 +139,7 @@ TEST_F(SalePagesTest, SavedLinesShowTheServersFiguresAndRefreshTheTotals) {
   EXPECT_TRUE(Has(added.body, "$277.88")) << added.body;
   // An empty form takes the place of the one that was sent.
   EXPECT_TRUE(Has(added.body, "id=\"sale-line-form\"") && Has(added.body, "hx-swap-oob=\"true\""));
-  EXPECT_TRUE(Has(added.body, "Line 1.00 “Buffer” added."));
+  EXPECT_TRUE(Has(added.body, "Line 1 “Buffer” added."));
   EXPECT_TRUE(Has(added.body, "id=\"sl-title\" name=\"title\" value=\"\""));
   const int buffer = LastLine(quote);
 
@@ -193,7 +193,7 @@ TEST_F(SalePagesTest, SavedLinesShowTheServersFiguresAndRefreshTheTotals) {
       Post(Doc(quote) + "/lines/" + std::to_string(buffer), "title=Buffer&quantity=25&unit_price=12");
   EXPECT_EQ(edited.Header("HX-Trigger"), "sale-lines-changed");
   EXPECT_TRUE(Has(edited.body, "$300.00")) << edited.body;
-  EXPECT_TRUE(Has(edited.body, "Line 1.00 “Buffer” saved."));
+  EXPECT_TRUE(Has(edited.body, "Line 1 “Buffer” saved."));
   HttpReply deleted = Post(Doc(quote) + "/lines/" + std::to_string(cable) + "/delete", "");
   EXPECT_EQ(deleted.Header("HX-Trigger"), "sale-lines-changed");
   EXPECT_FALSE(Has(deleted.body, "Cable"));
