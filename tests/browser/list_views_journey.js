@@ -110,8 +110,12 @@ runJourney('list-views', async ({ page, shot }) => {
   const pdfCells = await page.locator('#document-table tbody tr td:nth-child(8)').allInnerTexts();
   expect(pdfCells.length > 0 && pdfCells.every((t) => t === 'PDF' || t === '—'), `the PDF column says yes or no: ${pdfCells}`);
   // A PDF written for one of them shows in its row.
-  const reference = (await page.locator('#document-table tbody tr').first().locator('td').nth(2).locator('a').innerText()).trim();
-  await page.locator('#document-table tbody tr').first().getByRole('link', { name: 'Details' }).click();
+  // The search may load the table twice (typing, then the address): read the
+  // settled first row and open its details by its own link.
+  await page.waitForFunction(() => !document.querySelector('.is-loading-list'));
+  const first = page.locator('#document-table tbody tr').first();
+  const reference = (await first.locator('td').nth(2).locator('a').innerText()).trim();
+  await page.goto(await first.getByRole('link', { name: 'Details' }).getAttribute('href'));
   await page.getByRole('link', { name: 'Generate PDF' }).click();
   await page.getByText('The PDF was generated').waitFor();
   await page.goto('/documents?search=' + encodeURIComponent(reference));
