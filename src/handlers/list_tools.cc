@@ -24,11 +24,6 @@ constexpr size_t kMaxExportBytes = 32 * 1024 * 1024;
 // the client is for one piece and a slow but steady reader gets it all.
 constexpr size_t kSendPiece = 64 * 1024;
 
-void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count) {
-  if (!count.error.ok()) return WriteError(w, 500, count.error.message());
-  WriteJSONText(w, 200, "{\"total\":" + std::to_string(count.value) + "}");
-}
-
 // A count of a search, which stops past kCountBound rows: beyond it the
 // reply says so ({"total":10000,"more":true}) and the pager "more than 10,000".
 void WriteSearchCount(http::ResponseWriter& w, const Result<int32_t>& count) {
@@ -37,6 +32,11 @@ void WriteSearchCount(http::ResponseWriter& w, const Result<int32_t>& count) {
 }
 
 }  // namespace
+
+void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count) {
+  if (!count.error.ok()) return WriteError(w, 500, count.error.message());
+  WriteJSONText(w, 200, "{\"total\":" + std::to_string(count.value) + "}");
+}
 
 // The file is read whole into memory and the cursor closed before anything
 // is sent: a client that reads slowly, or not at all, then holds its worker

@@ -20,6 +20,9 @@ namespace kez {
 // Sends an export's rows as a CSV file named `file_name` (read whole first).
 void SendCSV(http::ResponseWriter& w, const std::string& file_name, kez::Export ex);
 
+// Answers a list's count as {"total":N}, or 500 with the statement's message.
+void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count);
+
 class ListToolsHandler {
  public:
   ListToolsHandler(const ListCounts& counts, const ListExports& exports, const ListViews& views)

@@ -56,11 +56,6 @@ void WriteRows(http::ResponseWriter& w, const TemplateManager& tmpl, Result<std:
   WriteFragment(w, tmpl, fragment, templates::Value::Borrowed(data));
 }
 
-void WriteCount(http::ResponseWriter& w, const Result<int32_t>& count) {
-  if (!count.error.ok()) return WriteError(w, 500, count.error.message());
-  WriteJSONText(w, 200, "{\"total\":" + std::to_string(count.value) + "}");
-}
-
 // The search text: "search", or "q" as the product and purchase-order
 // addresses spelled it before these lists had filters.
 std::string SearchText(const http::Request& req) {
