@@ -5,7 +5,7 @@
 // its model number within one principle and sort by model; and they list the
 // open purchase orders of a year sorted by principle. Desktop and phone.
 'use strict';
-const { runJourney, expect, expectVisible } = require('./harness');
+const { runJourney, expect, expectVisible, sleep } = require('./harness');
 
 async function summary(page) {
   const s = page.locator('[data-pager-summary]').first();
@@ -102,7 +102,12 @@ runJourney('record-lists', async ({ page, shot }) => {
   await summaryAfter(page, products);
   await page.getByRole('link', { name: 'Model number', exact: true }).click();
   await page.waitForURL(/sort=model/);
-  const models = await column(page, '#product-table', 3);
+  // The sorted rows replace the filtered ones a moment after the address changes.
+  let models = await column(page, '#product-table', 3);
+  for (let tries = 0; tries < 50 && sortedLike(models, false); tries++) {
+    await sleep(200);
+    models = await column(page, '#product-table', 3);
+  }
   expect(models.length > 0 && !sortedLike(models, false), `products by model number: ${sortedLike(models, false)}`);
   const model = models[0];
   const before = await summary(page);
